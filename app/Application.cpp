@@ -1,0 +1,190 @@
+#include "app/Application.h"
+
+#include "app/MessageBoxes.h"
+#include "resources/AppIcon.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Guard.h"
+
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <QTimer>
+#include <csignal>
+#include <cxxabi.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+TApplication* theApplication = nullptr;
+
+void handleInLoop(std::exception_ptr e)
+{
+    if (theApplication)
+        theApplication->HandleException(e);
+}
+
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+QString programPath()
+{
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? QString::fromLocal8Bit(buf, int(n)) : QString();
+}
+
+struct Described {
+    QString className;
+    QString message;
+    const void* address = nullptr;
+    bool isException = false;
+    bool isAbort = false;
+};
+
+Described describe(std::exception_ptr e)
+{
+    Described d;
+    try {
+        std::rethrow_exception(e);
+    } catch (const rtl::EAbort& x) {
+        d = {QString::fromLatin1(x.className()), x.message(), x.raiseAddress(), true, true};
+    } catch (const rtl::Exception& x) {
+        d = {QString::fromLatin1(x.className()), x.message(), x.raiseAddress(), true, false};
+    } catch (const std::exception& x) {
+        int status = 0;
+        char* name = abi::__cxa_demangle(typeid(x).name(), nullptr, nullptr, &status);
+        d.className = QString::fromLatin1(name ? name : typeid(x).name());
+        std::free(name);
+        d.message = QString::fromLocal8Bit(x.what());
+        d.isException = true;
+    } catch (...) {
+        d.className = QStringLiteral("Exception");
+    }
+    return d;
+}
+
+} // namespace
+
+TApplication* Application()
+{
+    return theApplication;
+}
+
+void TApplication::blockStopSignals()
+{
+    sigset_t set = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+QString TApplication::titleFromPath(const QString& path)
+{
+    QString name = path.left(255);
+    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    name = name.mid(slash + 1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    theApplication = this;
+    title_ = titleFromPath(programPath());
+    // The task bar's entry: the window manager groups and names it by class.
+    setApplicationName(title_);
+    const QIcon icon = tarvelAppIcon();
+    if (!icon.isNull())
+        setWindowIcon(icon);
+    rtl::setExceptionHandler(handleInLoop);
+
+    sigset_t set = stopSignals();
+    signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signalFd_ >= 0) {
+        signalNotifier_ = new QSocketNotifier(signalFd_, QSocketNotifier::Read, this);
+        connect(signalNotifier_, &QSocketNotifier::activated, this, [this] { readStopSignals(); });
+    }
+}
+
+TApplication::~TApplication()
+{
+    rtl::setExceptionHandler(nullptr);
+    if (signalFd_ >= 0)
+        ::close(signalFd_);
+    if (theApplication == this)
+        theApplication = nullptr;
+}
+
+void TApplication::readStopSignals()
+{
+    signalfd_siginfo info;
+    bool any = false;
+    while (::read(signalFd_, &info, sizeof info) == ssize_t(sizeof info))
+        any = true;
+    if (any)
+        requestStop();
+}
+
+void TApplication::requestStop()
+{
+    stopRequested_ = true;
+    if (boxDepth_ == 0)
+        QTimer::singleShot(0, this, [] { QCoreApplication::quit(); });
+}
+
+int TApplication::Run()
+{
+    if (mainForm_)
+        mainForm_->show();
+    if (stopRequested_)
+        return 0;
+    return exec();
+}
+
+void TApplication::HandleException(std::exception_ptr e)
+{
+    const Described d = describe(e);
+    if (d.isAbort)
+        return;
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    ++boxDepth_;
+    present(Box{title_, errorBoxText(d.isException ? d.message : QString()), false});
+    --boxDepth_;
+    if (stopRequested_ && boxDepth_ == 0)
+        QTimer::singleShot(0, this, [] { QCoreApplication::quit(); });
+}
+
+int TApplication::ShowStartupError(std::exception_ptr e)
+{
+    const Described d = describe(e);
+    const rtl::CodeLocation where = rtl::locate(d.address);
+    present(Box{QStringLiteral("Application Error"),
+                startupBoxText(d.className, where.module, where.offset, d.message, d.isException), true});
+    return 1;
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    // The last line of defence; handlers catch their own failures first.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return true;
+    }
+}
+
+} // namespace app

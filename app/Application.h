@@ -1,0 +1,59 @@
+#pragma once
+// The application object: its title, the loop, the catch at the end of
+// every handler, the two boxes, and the stop request.
+
+#include <QApplication>
+#include <exception>
+
+class QSocketNotifier;
+
+namespace app {
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    // Blocks the stop signals in the calling thread before any other thread
+    // exists, so that every thread inherits the block and only the loop
+    // reads them. Call first thing in main.
+    static void blockStopSignals();
+
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // The program file's name without folder, cut at its first "." and in
+    // lower case after the first character.
+    static QString titleFromPath(const QString& path);
+    const QString& Title() const { return title_; }
+
+    void setMainForm(QWidget* w) { mainForm_ = w; }
+    QWidget* MainForm() const { return mainForm_; }
+
+    // Shows the main window and runs the loop until the window is closed or
+    // a stop is requested.
+    int Run();
+
+    // The error box for an exception that left a handler.
+    void HandleException(std::exception_ptr e);
+    // The start-up error box; returns the exit code 1.
+    int ShowStartupError(std::exception_ptr e);
+
+    // Ends the loop once the message in hand, and any box it shows, is done.
+    void requestStop();
+    bool stopRequested() const { return stopRequested_; }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void readStopSignals();
+
+    QString title_;
+    QWidget* mainForm_ = nullptr;
+    QSocketNotifier* signalNotifier_ = nullptr;
+    int signalFd_ = -1;
+    int boxDepth_ = 0;
+    bool stopRequested_ = false;
+};
+
+TApplication* Application();
+
+} // namespace app

@@ -1,0 +1,86 @@
+#include "controls/Controls.h"
+
+#include "rtl/Guard.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMetaObject>
+
+namespace controls {
+
+TForm::TForm(QWidget* parent) : QWidget(parent) {}
+
+void TForm::bindClickHandlers()
+{
+    for (TButton* b : findChildren<TButton*>()) {
+        const QByteArray handler = b->property("OnClick").toByteArray();
+        if (handler.isEmpty())
+            continue;
+        connect(b, &QPushButton::clicked, this, [this, b, handler] {
+            // The window's message handling: what the handler raises stops here.
+            rtl::guard([&] {
+                QMetaObject::invokeMethod(this, handler.constData(), Qt::DirectConnection,
+                                          Q_ARG(QObject*, b));
+            });
+        });
+    }
+}
+
+void TForm::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (focused_)
+        return;
+    focused_ = true;
+    // The first control in tab order takes the focus, its text selected as
+    // when reached by Tab.
+    QWidget* w = this;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == this)
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            // The focus arrives before the window is active, so the field
+            // would not see it as keyboard focus.
+            if (auto* edit = qobject_cast<QLineEdit*>(w))
+                edit->selectAll();
+            break;
+        }
+    }
+}
+
+TButton::TButton(QWidget* parent) : QPushButton(parent)
+{
+    setAutoDefault(false);
+    setDefault(false);
+}
+
+void TButton::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(e);
+}
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {}
+
+QString TMemo::Text() const
+{
+    QString text = toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {}
+
+void TLabel::setCaption(const QString& text)
+{
+    setText(text);
+    adjustSize();
+}
+
+} // namespace controls

@@ -1,0 +1,58 @@
+#pragma once
+// The standard controls the window is made of, with the few behaviours the
+// toolkit's own widgets lack.
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+namespace controls {
+
+// A window built from a form description. When first shown it puts the
+// focus on the first control in tab order, as the keyboard would, and binds
+// each button's OnClick to the handler of that name.
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+
+protected:
+    // Binds every TButton child whose "OnClick" property names a handler.
+    void bindClickHandlers();
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool focused_ = false;
+};
+
+// Enter and Space click a focused button; nothing else does, since no
+// button is the window's default.
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TButton(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// The memo's whole text, its lines separated by CR LF.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+    QString Text() const;
+};
+
+// A label whose box fits its text whenever the text changes, its left edge
+// staying where it is.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+    void setCaption(const QString& text);
+    QString Caption() const { return text(); }
+};
+
+} // namespace controls

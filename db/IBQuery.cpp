@@ -1,0 +1,663 @@
+#include "db/IBQuery.h"
+
+#include "db/ClientMessages.h"
+#include "db/IBDatabase.h"
+#include "db/IBTransaction.h"
+#include "db/MarkerScanner.h"
+#include "db/client/ClientLibrary.h"
+#include "db/client/StatusText.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Text.h"
+
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace db {
+
+struct TIBQuery::Area {
+    std::vector<std::max_align_t> storage;
+    std::vector<std::max_align_t> buffer;
+    std::vector<isc::Short> indicators;
+    isc::XSQLDA* da = nullptr;
+
+    explicit Area(int n) { resize(n); }
+
+    void resize(int n)
+    {
+        n = std::max(n, 1);
+        const std::size_t bytes = sizeof(isc::XSQLDA) + std::size_t(n - 1) * sizeof(isc::XSQLVAR);
+        storage.assign((bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t), std::max_align_t{});
+        da = reinterpret_cast<isc::XSQLDA*>(storage.data());
+        da->version = isc::kSqldaVersion1;
+        da->sqln = isc::Short(n);
+    }
+    int count() const { return da->sqld; }
+    isc::XSQLVAR& var(int i) { return da->sqlvar[i]; }
+
+    static std::size_t bufferSize(const isc::XSQLVAR& v)
+    {
+        switch (v.sqltype & ~1) {
+        case isc::SqlVarying:
+            return std::size_t(v.sqllen) + 2;
+        case isc::SqlBlob:
+        case isc::SqlArray:
+        case isc::SqlQuad:
+        case isc::SqlTimestamp:
+            return 8;
+        default:
+            return std::max<std::size_t>(std::size_t(std::max<isc::Short>(v.sqllen, 0)), 1);
+        }
+    }
+
+    void allocateBuffers()
+    {
+        const int n = count();
+        std::size_t total = 0;
+        std::vector<std::size_t> offsets(n);
+        for (int i = 0; i < n; ++i) {
+            offsets[i] = total;
+            total += (bufferSize(var(i)) + 7) & ~std::size_t(7);
+        }
+        buffer.assign(total / sizeof(std::max_align_t) + 1, std::max_align_t{});
+        indicators.assign(std::size_t(std::max(n, 1)), 0);
+        char* base = reinterpret_cast<char*>(buffer.data());
+        for (int i = 0; i < n; ++i) {
+            var(i).sqldata = base + offsets[i];
+            var(i).sqlind = &indicators[i];
+        }
+    }
+};
+
+namespace {
+
+bool ignoredAtCursorClose(const isc::Status* s)
+{
+    return isc::holdsCode(s, isc::CodeBadStmtHandle) || isc::holdsCode(s, isc::CodeCursorClosed);
+}
+
+bool ignoredAtRelease(const isc::Status* s)
+{
+    return isc::holdsCode(s, isc::CodeBadStmtHandle) || isc::isLostConnection(s);
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << text.mid(start, i - start);
+            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+QString aliasOf(const isc::XSQLVAR& v)
+{
+    return rtl::fromNarrow(v.aliasname, std::clamp<int>(v.aliasname_length, 0, 31));
+}
+
+} // namespace
+
+TIBQuery::TIBQuery(QString name)
+    : name_(std::move(name)),
+      cursorName_(QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1())
+{
+    isc::ClientLibrary::instance();
+}
+
+TIBQuery::~TIBQuery()
+{
+    try {
+        destroy();
+    } catch (...) {
+        abandon();
+    }
+    setDatabase(nullptr);
+    setTransaction(nullptr);
+}
+
+void TIBQuery::setDatabase(TIBDatabase* d)
+{
+    if (database_ == d)
+        return;
+    if (database_)
+        database_->detachQuery(this);
+    database_ = d;
+    if (database_)
+        database_->attachQuery(this);
+}
+
+void TIBQuery::setTransaction(TIBTransaction* t)
+{
+    transaction_ = t;
+}
+
+void TIBQuery::addObserver(DataSetObserver* o)
+{
+    observers_.push_back(o);
+}
+
+void TIBQuery::removeObserver(DataSetObserver* o)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+void TIBQuery::notify(DataSetObserver::Event e)
+{
+    for (DataSetObserver* o : std::vector<DataSetObserver*>(observers_))
+        o->dataSetEvent(e);
+}
+
+QString TIBQuery::sqlText() const
+{
+    QString text;
+    for (const QString& line : lines_) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+void TIBQuery::clearSQL()
+{
+    if (!lines_.isEmpty())
+        changeText({});
+}
+
+void TIBQuery::setSQLText(const QString& text)
+{
+    changeText(splitLines(text));
+}
+
+void TIBQuery::changeText(QStringList lines)
+{
+    Close();
+    if (database_ && database_->linkLost())
+        database_->forceClose();
+    if (prepared_) {
+        // The answer serves nothing; the statement counts as unprepared.
+        prepared_ = false;
+        requestRowCounts();
+    }
+    paramNames_.clear();
+    lines_ = std::move(lines);
+    releaseStatement(true);
+}
+
+void TIBQuery::requestRowCounts()
+{
+    const char items[] = {isc::InfoSqlRecords};
+    char answer[128] = {};
+    isc::StatusVector status{};
+    if (isc::ClientLibrary::api().dsql_sql_info(status, &stmt_, 1, items, sizeof answer, answer) != 0) {
+        if (isc::isLostConnection(status) && database_)
+            database_->noteLostLink();
+        isc::raiseDatabaseError(status);
+    }
+}
+
+void TIBQuery::releaseStatement(bool raise)
+{
+    if (stmt_ && database_ && database_->Connected()) {
+        isc::StatusVector status{};
+        if (isc::ClientLibrary::api().dsql_free_statement(status, &stmt_, isc::DsqlDrop) != 0) {
+            if (isc::isLostConnection(status) && database_)
+                database_->noteLostLink();
+            if (raise && !ignoredAtRelease(status))
+                isc::raiseDatabaseError(status);
+        }
+    }
+    stmt_ = 0;
+    prepared_ = false;
+}
+
+void TIBQuery::Close()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    fields_.clear();
+    rows_.clear();
+    eof_ = true;
+    notify(DataSetObserver::Event::Closed);
+    if (cursorOpen_)
+        closeCursor();
+}
+
+void TIBQuery::closeCursor()
+{
+    cursorOpen_ = false;
+    isc::StatusVector status{};
+    if (isc::ClientLibrary::api().dsql_free_statement(status, &stmt_, isc::DsqlClose) != 0
+        && !ignoredAtCursorClose(status)) {
+        if (isc::isLostConnection(status))
+            lostConnection(status);
+        isc::raiseDatabaseError(status);
+    }
+}
+
+void TIBQuery::lostConnection(const isc::Status* status)
+{
+    const isc::Long sqlCode = isc::ClientLibrary::api().sqlcode(status);
+    rtl::EIBInterBaseError error(isc::statusText(status), sqlCode, isc::firstErrorCode(status));
+    if (database_)
+        database_->forceClose();
+    else
+        abandon();
+    throw error;
+}
+
+void TIBQuery::fail(const isc::Status* status)
+{
+    if (isc::isLostConnection(status))
+        lostConnection(status);
+    isc::raiseDatabaseError(status);
+}
+
+void TIBQuery::Open()
+{
+    if (active_)
+        return;
+    if (!database_->Connected())
+        database_->Open();
+    if (!transaction_->Active())
+        transaction_->StartTransaction();
+
+    const QString text = sqlText();
+    qsizetype first = 0, last = text.size();
+    while (first < last && text[first].unicode() <= 32)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 32)
+        --last;
+    if (first == last)
+        raiseClientError(Msg::EmptySQLStatement);
+
+    if (!prepared_)
+        prepare();
+
+    // Every marker goes as NULL: nothing ever gives a parameter a value.
+    if (in_)
+        for (int i = 0; i < in_->count(); ++i) {
+            in_->var(i).sqltype |= 1;
+            *in_->var(i).sqlind = -1;
+        }
+
+    execute();
+    requestRowCounts();
+
+    active_ = true;
+    eof_ = statementClass_ != 1;
+    notify(DataSetObserver::Event::Opened);
+}
+
+void TIBQuery::prepare()
+{
+    const ScannedStatement scanned = scanMarkers(sqlText());
+    const QByteArray bytes = rtl::toNarrow(scanned.text, "SQL statement");
+    if (bytes.contains('\0'))
+        raiseClientError(Msg::ZeroInStatement);
+
+    const isc::Entries& api = isc::ClientLibrary::api();
+    const auto dialect = isc::UShort(database_->SQLDialect);
+    isc::StatusVector status{};
+    releaseStatement(false);
+    if (api.dsql_alloc_statement2(status, database_->handle(), &stmt_) != 0) {
+        stmt_ = 0;
+        fail(status);
+    }
+    try {
+        if (api.dsql_prepare(status, transaction_->handle(), &stmt_, 0, bytes.constData(), dialect, nullptr) != 0)
+            fail(status);
+
+        const char items[] = {isc::InfoSqlStmtType};
+        char answer[32] = {};
+        if (api.dsql_sql_info(status, &stmt_, 1, items, sizeof answer, answer) != 0)
+            fail(status);
+        if (answer[0] != isc::InfoSqlStmtType)
+            raiseClientError(Msg::UnknownError);
+        const int length = api.vax_integer(answer + 1, 2);
+        statementClass_ = api.vax_integer(answer + 3, isc::Short(length)) & 0xFF;
+
+        if (statementClass_ == 6 || statementClass_ == 7 || statementClass_ == 9)
+            raiseClientError(Msg::NotPermitted);
+
+        paramNames_ = scanned.params;
+        in_.reset();
+        out_.reset();
+        columnNames_.clear();
+        const bool described = (statementClass_ >= 1 && statementClass_ <= 5) || statementClass_ == 8
+                               || (statementClass_ >= 10 && statementClass_ <= 13);
+        if (described) {
+            if (!scanned.params.isEmpty())
+                hadMarkers_ = true;
+            if (hadMarkers_)
+                describeInto(in_, true);
+            if (statementClass_ == 1 || statementClass_ == 8 || statementClass_ == 12) {
+                describeInto(out_, false);
+                QStringList aliases;
+                for (int i = 0; i < out_->count(); ++i)
+                    aliases << aliasOf(out_->var(i));
+                const int maxName = isc::ClientLibrary::instance().versionTenths() >= 70 ? 67 : 31;
+                columnNames_ = fieldNames(aliases, database_->SQLDialect, maxName);
+            }
+        }
+    } catch (...) {
+        // A statement that failed its preparation is not kept.
+        if (stmt_ && database_->Connected()) {
+            isc::StatusVector ignored{};
+            api.dsql_free_statement(ignored, &stmt_, isc::DsqlDrop);
+        }
+        stmt_ = 0;
+        in_.reset();
+        out_.reset();
+        throw;
+    }
+    prepared_ = true;
+}
+
+void TIBQuery::describeInto(std::unique_ptr<Area>& area, bool markers)
+{
+    const isc::Entries& api = isc::ClientLibrary::api();
+    const auto dialect = isc::UShort(database_->SQLDialect);
+    auto describe = [&] {
+        isc::StatusVector status{};
+        const isc::Status r = markers ? api.dsql_describe_bind(status, &stmt_, dialect, area->da)
+                                      : api.dsql_describe(status, &stmt_, dialect, area->da);
+        if (r != 0) {
+            // Markers raise their error as it stands; columns know the lost link.
+            if (markers) {
+                if (isc::isLostConnection(status))
+                    database_->noteLostLink();
+                isc::raiseDatabaseError(status);
+            }
+            fail(status);
+        }
+    };
+    area = std::make_unique<Area>(markers ? std::max<int>(int(paramNames_.size()), 1) : 1);
+    describe();
+    if (area->da->sqld > area->da->sqln) {
+        area->resize(area->da->sqld);
+        describe();
+    }
+    for (int i = 0; i < area->count(); ++i) {
+        const int type = area->var(i).sqltype & ~1;
+        if (!isKnownSqlType(type, markers))
+            raiseClientError(Msg::UnknownSQLDataType, type);
+    }
+    area->allocateBuffers();
+}
+
+void TIBQuery::buildFields()
+{
+    fields_.clear();
+    const int version = isc::ClientLibrary::instance().versionTenths();
+    QStringList relations;
+    for (int i = 0; i < out_->count(); ++i) {
+        const isc::XSQLVAR& v = out_->var(i);
+        if (columnNames_[i] == QLatin1String("IBX_INTERNAL_DBKEY"))
+            continue;
+        Field f;
+        ColumnDescription d{v.sqltype & ~1, v.sqlscale, v.sqlsubtype, v.sqllen};
+        if (!fieldKindFor(d, database_->SQLDialect, version, f))
+            continue;
+        f.name = columnNames_[i];
+        f.column = i;
+        f.relation = rtl::fromNarrow(v.relname, std::clamp<int>(v.relname_length, 0, 31));
+        f.origin = rtl::fromNarrow(v.sqlname, std::clamp<int>(v.sqlname_length, 0, 31));
+        if (!f.relation.isEmpty() && !f.origin.isEmpty())
+            relations << f.relation;
+        fields_.push_back(std::move(f));
+    }
+    database_->lookUpTables(relations);
+    for (Field& f : fields_)
+        f.readOnly = !f.relation.isEmpty() && database_->isComputed(f.relation, f.origin);
+    rows_.reset(fields_);
+}
+
+void TIBQuery::execute()
+{
+    const isc::Entries& api = isc::ClientLibrary::api();
+    const auto dialect = isc::UShort(database_->SQLDialect);
+    const isc::XSQLDA* in = in_ ? in_->da : nullptr;
+    isc::StatusVector status{};
+    switch (statementClass_) {
+    case 1:
+        buildFields();
+        if (api.dsql_execute2(status, transaction_->handle(), &stmt_, dialect, in, nullptr) != 0)
+            fail(status);
+        cursorOpen_ = true;
+        if (api.dsql_set_cursor_name(status, &stmt_, cursorName_.constData(), 0) != 0) {
+            cursorOpen_ = false;
+            isc::StatusVector ignored{};
+            api.dsql_free_statement(ignored, &stmt_, isc::DsqlClose);
+            fail(status);
+        }
+        break;
+    case 8:
+        if (api.dsql_execute2(status, transaction_->handle(), &stmt_, dialect, in, out_->da) != 0) {
+            if (isc::firstErrorCode(status) == isc::CodeLockConflict)
+                isc::raiseDatabaseError(status);
+            const QByteArray bytes = rtl::toNarrow(scanMarkers(sqlText()).text, "SQL statement");
+            isc::StatusVector ignored{};
+            api.dsql_prepare(ignored, transaction_->handle(), &stmt_, 0, bytes.constData(), dialect, nullptr);
+            status[0] = status[1] = 0;
+            if (api.dsql_execute2(status, transaction_->handle(), &stmt_, dialect, in, out_->da) != 0)
+                fail(status);
+        }
+        break;
+    default:
+        // A typed COMMIT or ROLLBACK ends the transaction through this very
+        // handle; the component sees whatever the library leaves in it.
+        if (api.dsql_execute(status, transaction_->handle(), &stmt_, dialect, in) != 0)
+            fail(status);
+        break;
+    }
+}
+
+bool TIBQuery::fetchNext()
+{
+    if (!active_ || eof_ || !cursorOpen_)
+        return false;
+    const isc::Entries& api = isc::ClientLibrary::api();
+    isc::StatusVector status{};
+    const isc::Status r = api.dsql_fetch(status, &stmt_, isc::kSqldaVersion1, out_->da);
+    if (r == 100) {
+        eof_ = true;
+        return false;
+    }
+    if (r != 0) {
+        eof_ = true;
+        if (isc::holdsCode(status, isc::CodeEndOfResult))
+            return false;
+        if (isc::isLostConnection(status))
+            database_->noteLostLink();
+        cursorOpen_ = false;
+        isc::StatusVector ignored{};
+        api.dsql_free_statement(ignored, &stmt_, isc::DsqlClose);
+        isc::raiseDatabaseError(status);
+    }
+    keepRow();
+    return true;
+}
+
+void TIBQuery::keepRow()
+{
+    const isc::Entries& api = isc::ClientLibrary::api();
+    rows_.beginRow();
+    try {
+        for (int fi = 0; fi < int(fields_.size()); ++fi) {
+            const Field& f = fields_[fi];
+            const isc::XSQLVAR& v = out_->var(f.column);
+            if ((v.sqltype & 1) && *v.sqlind == -1)
+                continue;
+            const char* p = v.sqldata;
+            auto storage = [&]() -> std::int64_t {
+                switch (v.sqltype & ~1) {
+                case isc::SqlShort: {
+                    std::int16_t x;
+                    std::memcpy(&x, p, 2);
+                    return x;
+                }
+                case isc::SqlLong: {
+                    std::int32_t x;
+                    std::memcpy(&x, p, 4);
+                    return x;
+                }
+                default: {
+                    std::int64_t x;
+                    std::memcpy(&x, p, 8);
+                    return x;
+                }
+                }
+            };
+            auto calendar = [&](const std::tm& t, bool withDate) {
+                DateTimeValue d;
+                if (withDate) {
+                    d.year = t.tm_year + 1900;
+                    d.month = t.tm_mon + 1;
+                    d.day = t.tm_mday;
+                    if (d.year < 1 || d.year > 9999)
+                        raiseClientError(Msg::InvalidDataConversion);
+                }
+                d.hour = t.tm_hour;
+                d.minute = t.tm_min;
+                d.second = t.tm_sec;
+                rows_.setDateTime(fi, d);
+            };
+            switch (f.kind) {
+            case FieldKind::FixedText: {
+                const int len = std::max<int>(v.sqllen, 0);
+                const void* zero = std::memchr(p, 0, std::size_t(len));
+                rows_.setText(fi, p, zero ? int(static_cast<const char*>(zero) - p) : len);
+                break;
+            }
+            case FieldKind::Text: {
+                const int len = std::clamp<int>(api.vax_integer(p, 2), 0, v.sqllen);
+                const void* zero = std::memchr(p + 2, 0, std::size_t(len));
+                rows_.setText(fi, p + 2, zero ? int(static_cast<const char*>(zero) - (p + 2)) : len);
+                break;
+            }
+            case FieldKind::SmallInt:
+            case FieldKind::Integer:
+            case FieldKind::LargeInt:
+            case FieldKind::ScaledDecimal:
+            case FieldKind::WideDecimal:
+                rows_.setInteger(fi, storage());
+                break;
+            case FieldKind::Float:
+                if ((v.sqltype & ~1) == isc::SqlFloat) {
+                    float x;
+                    std::memcpy(&x, p, 4);
+                    rows_.setReal(fi, x);
+                } else if ((v.sqltype & ~1) == isc::SqlDouble) {
+                    double x;
+                    std::memcpy(&x, p, 8);
+                    rows_.setReal(fi, x);
+                } else {
+                    rows_.setReal(fi, double(storage()) / std::pow(10.0, f.scale));
+                }
+                break;
+            case FieldKind::Date: {
+                std::tm t{};
+                api.decode_sql_date(reinterpret_cast<const isc::Date*>(p), &t);
+                calendar(t, true);
+                break;
+            }
+            case FieldKind::Time: {
+                std::tm t{};
+                api.decode_sql_time(reinterpret_cast<const isc::Time*>(p), &t);
+                calendar(t, false);
+                break;
+            }
+            case FieldKind::DateTime: {
+                std::tm t{};
+                api.decode_date(reinterpret_cast<const isc::Quad*>(p), &t);
+                calendar(t, true);
+                break;
+            }
+            case FieldKind::Memo:
+            case FieldKind::Blob:
+                rows_.setPresent(fi);
+                break;
+            case FieldKind::Boolean:
+                rows_.setInteger(fi, p[0] != 0 ? 1 : 0);
+                break;
+            }
+        }
+    } catch (...) {
+        // The row has left the cursor, but its values are not kept.
+        rows_.abandonRow();
+        throw;
+    }
+    rows_.commitRow();
+}
+
+void TIBQuery::fetchTo(int count)
+{
+    const int before = rows_.rowCount();
+    try {
+        while (rows_.rowCount() < count && fetchNext()) {
+        }
+    } catch (...) {
+        if (rows_.rowCount() != before)
+            notify(DataSetObserver::Event::RowsAppended);
+        throw;
+    }
+    if (rows_.rowCount() != before)
+        notify(DataSetObserver::Event::RowsAppended);
+}
+
+void TIBQuery::fetchAll()
+{
+    fetchTo(INT32_MAX);
+}
+
+void TIBQuery::closeForConnection()
+{
+    Close();
+    if (prepared_) {
+        prepared_ = false;
+        requestRowCounts();
+    }
+    releaseStatement(true);
+}
+
+void TIBQuery::abandon() noexcept
+{
+    if (active_) {
+        active_ = false;
+        fields_.clear();
+        rows_.clear();
+        eof_ = true;
+        notify(DataSetObserver::Event::Closed);
+    }
+    if (cursorOpen_ && stmt_) {
+        isc::StatusVector ignored{};
+        isc::ClientLibrary::api().dsql_free_statement(ignored, &stmt_, isc::DsqlClose);
+    }
+    cursorOpen_ = false;
+    stmt_ = 0;
+    prepared_ = false;
+}
+
+void TIBQuery::destroy()
+{
+    Close();
+    if (prepared_) {
+        prepared_ = false;
+        requestRowCounts();
+    }
+    releaseStatement(true);
+}
+
+} // namespace db

@@ -1,0 +1,116 @@
+#pragma once
+// Our own declarations of the parts of the isc_ programming interface that
+// the data-access layer uses (64-bit Linux and Windows layouts).
+
+#include <cstdint>
+
+namespace isc {
+
+using Status = std::intptr_t;           // one word of a status vector
+using Long = std::int32_t;
+using Short = std::int16_t;
+using UShort = std::uint16_t;
+#if INTPTR_MAX == INT64_MAX
+using Handle = std::uint32_t;
+#else
+using Handle = void*;
+#endif
+using DbHandle = Handle;
+using TrHandle = Handle;
+using StmtHandle = Handle;
+
+constexpr int kStatusLength = 20;
+using StatusVector = Status[kStatusLength];
+
+// Status vector argument kinds.
+enum : Status { ArgEnd = 0, ArgGds = 1, ArgString = 2, ArgCString = 3, ArgNumber = 4, ArgWarning = 18 };
+
+struct XSQLVAR {
+    Short sqltype;
+    Short sqlscale;
+    Short sqlsubtype;
+    Short sqllen;
+    char* sqldata;
+    Short* sqlind;
+    Short sqlname_length;
+    char sqlname[32];
+    Short relname_length;
+    char relname[32];
+    Short ownname_length;
+    char ownname[32];
+    Short aliasname_length;
+    char aliasname[32];
+};
+
+struct XSQLDA {
+    Short version;
+    char sqldaid[8];
+    Long sqldabc;
+    Short sqln;
+    Short sqld;
+    XSQLVAR sqlvar[1];
+};
+
+constexpr Short kSqldaVersion1 = 1;
+
+struct TransactionBlock {  // one entry of isc_start_multiple's vector
+    DbHandle* database;
+    Long tpbLength;
+    const char* tpb;
+};
+
+struct Quad {
+    Long high;
+    std::uint32_t low;
+};
+using Date = std::int32_t;
+using Time = std::uint32_t;
+
+// SQL type codes (the low bit flags a nullable column).
+enum SqlType : int {
+    SqlVarying = 448,
+    SqlText = 452,
+    SqlDouble = 480,
+    SqlFloat = 482,
+    SqlLong = 496,
+    SqlShort = 500,
+    SqlTimestamp = 510,
+    SqlBlob = 520,
+    SqlDFloat = 530,
+    SqlArray = 540,
+    SqlQuad = 550,
+    SqlTypeTime = 560,
+    SqlTypeDate = 570,
+    SqlInt64 = 580,
+    SqlBoolean = 590,
+    SqlBooleanFb = 32764,  // how this server describes BOOLEAN
+    SqlNull = 32766,       // an untyped marker, as in "? IS NULL"
+};
+
+// Statement and database information items.
+enum : char {
+    InfoEnd = 1,
+    InfoTruncated = 2,
+    InfoSqlStmtType = 21,
+    InfoSqlRecords = 23,
+    InfoDbSqlDialect = 62,
+};
+
+// Parameter block items.
+enum : unsigned char { DpbVersion1 = 1, DpbUserName = 28, DpbPassword = 29 };
+
+enum : UShort { DsqlClose = 1, DsqlDrop = 2 };
+
+// Codes the layers act on.
+enum : Long {
+    CodeLockConflict = 335544345,
+    CodeBadStmtHandle = 335544485,
+    CodeEndOfResult = 335544572, // ends a result without a message
+    CodeCursorClosed = 335544577,
+    CodeNetworkError = 335544721,
+    CodeNetReadError = 335544726,
+    CodeNetWriteError = 335544727,
+    CodeConnectionLost = 335544741,
+};
+
+} // namespace isc

@@ -1,0 +1,74 @@
+#include "db/client/StatusText.h"
+
+#include "db/client/ClientLibrary.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Text.h"
+
+#include <vector>
+
+namespace isc {
+
+namespace {
+constexpr int kMaxLine = 20480;
+}
+
+QString statusText(const Status* status)
+{
+    const Entries& api = ClientLibrary::api();
+    // The library writes a whole line into the buffer without being told its size.
+    std::vector<char> line(kMaxLine + 4096, '\0');
+    QString text;
+    const Status* cursor = status;
+    while (api.interprete(line.data(), &cursor) > 0) {
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            text += QStringLiteral("\r\n");
+        qsizetype n = 0;
+        while (n < kMaxLine && line[n] != '\0')
+            ++n;
+        text += rtl::fromNarrow(line.data(), n);
+    }
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+Long firstErrorCode(const Status* status)
+{
+    return status[0] == ArgGds ? Long(status[1]) : 0;
+}
+
+bool holdsCode(const Status* status, Long code)
+{
+    for (int i = 0; i < kStatusLength - 1 && status[i] != ArgEnd;) {
+        const Status kind = status[i];
+        if ((kind == ArgGds || kind == ArgWarning) && status[i + 1] == code)
+            return true;
+        i += kind == ArgCString ? 3 : 2;
+    }
+    return false;
+}
+
+bool isLostConnection(const Status* status)
+{
+    for (Long code : {CodeNetworkError, CodeNetReadError, CodeNetWriteError, CodeConnectionLost})
+        if (holdsCode(status, code))
+            return true;
+    return false;
+}
+
+void raiseDatabaseError(const Status* status)
+{
+    const Long sqlCode = ClientLibrary::api().sqlcode(status);
+    QString text = statusText(status);
+    if (sqlCode == -551)
+        throw rtl::EIBInterBaseRoleError(std::move(text), sqlCode, firstErrorCode(status));
+    throw rtl::EIBInterBaseError(std::move(text), sqlCode, firstErrorCode(status));
+}
+
+void raiseInterBaseError(const Status* status)
+{
+    const Long sqlCode = ClientLibrary::api().sqlcode(status);
+    throw rtl::EIBInterBaseError(statusText(status), sqlCode, firstErrorCode(status));
+}
+
+} // namespace isc

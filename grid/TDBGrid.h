@@ -1,0 +1,82 @@
+#pragma once
+// The data grid: a title row, an indicator column with an arrow at the
+// current row, one column per field; rows fetched only as the user moves
+// to them, never editable.
+
+#include "db/DataSet.h"
+#include "grid/TDataSource.h"
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+namespace db {
+class TIBQuery;
+}
+
+namespace grid {
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class Mode { Closed, NoFields, Rows };
+
+    explicit GridModel(QObject* parent = nullptr);
+    void setQuery(db::TIBQuery* q) { query_ = q; }
+    db::TIBQuery* query() const { return query_; }
+    Mode mode() const { return mode_; }
+    // Rows that stand for fetched rows (none while the result is empty).
+    int fetchedRows() const { return shownRows_; }
+
+    void rebuild();
+    void rowsAppended();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    db::TIBQuery* query_ = nullptr;
+    Mode mode_ = Mode::Closed;
+    int shownRows_ = 0;
+};
+
+class TDBGrid : public QTableView, public DataLink {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+    ~TDBGrid() override;
+
+    TDataSource* DataSource() const { return dataSource_; }
+    void setDataSource(TDataSource* ds);
+
+    GridModel* gridModel() const { return model_; }
+    // How many data rows fill the grid's visible area.
+    int visibleRowCapacity() const;
+    bool isTabStop(int column) const;
+
+    void dataSetChanged(db::DataSetObserver::Event e) override;
+
+    // The system beep, replaceable so that a test can hear it.
+    static void (*beep)();
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void resetColumns();
+    void fetchTo(int rows);
+    void fetchAll();
+    void scrollAction(int action);
+    void moveByTab(bool forward);
+    db::TIBQuery* query() const;
+
+    TDataSource* dataSource_ = nullptr;
+    GridModel* model_ = nullptr;
+};
+
+} // namespace grid
