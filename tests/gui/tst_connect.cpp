@@ -1,0 +1,274 @@
+// "Conectar" against the private server, through the test client library so
+// that its record shows what the server received and a call can fail on cue.
+
+#include "support/TestApp.h"
+
+#include "FbTestEnv.h"
+#include "Shim.h"
+#include "db/ParamBlock.h"
+#include "rtl/Exceptions.h"
+
+namespace {
+
+QString path(const std::string& file)
+{
+    return QString::fromStdString(fbtest::serverPath(file));
+}
+
+void fill(TForm1* w, const QString& caminho, const QString& user, const QString& password)
+{
+    w->CAMINHO->setText(caminho);
+    w->USUARIO->setText(user);
+    w->SENHA->setText(password);
+}
+
+QString sysdba()
+{
+    return QString::fromStdString(fbtest::user());
+}
+
+QString secret()
+{
+    return QString::fromStdString(fbtest::password());
+}
+
+} // namespace
+
+class ConnectTest : public QObject {
+    Q_OBJECT
+
+    std::string db3_;
+    std::string db1_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Shim::load());
+        db3_ = fbtest::uniqueName("connect3");
+        db1_ = fbtest::uniqueName("connect1");
+        fbtest::createDatabase(db3_, 3, "CREATE TABLE T (ID INTEGER, NAME VARCHAR(20)); INSERT INTO T VALUES (1, 'um');");
+        fbtest::createDatabase(db1_, 1, "CREATE TABLE T (ID INTEGER);");
+    }
+
+    void init() { Shim::reset(); }
+
+    void connectsAndShowsIt()
+    {
+        tests::Boxes boxes;
+        auto w = tests::makeWindow();
+        Shim::reset();
+        fill(w.get(), path(db3_), sysdba(), secret());
+        tests::click(w->BTCONECTA);
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(w->IBDatabase1->Connected());
+        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        QCOMPARE(w->IBDatabase1->Params(),
+                 QStringList({QStringLiteral("user_name=") + sysdba(), QStringLiteral("password=") + secret()}));
+        // A closed connection is only opened: no detach, no commit.
+        QCOMPARE(Shim::names(), QStringList({"isc_attach_database", "isc_database_info", "isc_vax_integer",
+                                             "isc_vax_integer"}));
+        const QString attach = Shim::calls("isc_attach_database").value(0);
+        const QByteArray pathBytes = path(db3_).toUtf8();
+        QVERIFY2(attach.contains(QStringLiteral("pathlen=%1 ").arg(pathBytes.size())), qPrintable(attach));
+        const QByteArray dpb = db::buildDpb(w->IBDatabase1->Params());
+        QVERIFY2(attach.contains(QStringLiteral("dpb=") + QString::fromLatin1(dpb.toHex())), qPrintable(attach));
+        QCOMPARE(Shim::calls("isc_database_info").value(0).section(' ', 1, 1), QStringLiteral("items=3e"));
+        QCOMPARE(w->IBDatabase1->DBSQLDialect, 3);
+        QCOMPARE(w->IBDatabase1->SQLDialect, 3);
+
+        // Connecting again closes first, committing the work left open.
+        w->SQL->setPlainText(QStringLiteral("UPDATE T SET NAME = 'again' WHERE ID = 1"));
+        tests::click(w->Button1);
+        QCOMPARE(boxes.count(), 0);
+        Shim::reset();
+        tests::click(w->BTCONECTA);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(Shim::names().mid(0, 5), QStringList({"isc_dsql_sql_info", "isc_dsql_free_statement",
+                                                       "isc_commit_transaction", "isc_detach_database",
+                                                       "isc_attach_database"}));
+        QVERIFY(QString::fromStdString(fbtest::isql(db3_, "SELECT NAME FROM T;")).contains("again"));
+        QVERIFY(!w->IBTransaction1->Active());
+    }
+
+    void wrongPasswordKeepsTheLabel()
+    {
+        tests::Boxes boxes;
+        auto w = tests::makeWindow();
+        fill(w.get(), path(db3_), sysdba(), QStringLiteral("wrong") + secret());
+        tests::click(w->BTCONECTA);
+        QCOMPARE(boxes.count(), 1);
+        const QString text = boxes.take();
+        QVERIFY2(text.contains(QStringLiteral("password")), qPrintable(text));
+        QCOMPARE(app::errorBoxText(text.chopped(text.endsWith('.') ? 1 : 0)), text);
+        QVERIFY(!text.contains(QStringLiteral("\r\n\r\n")));
+        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
+        QVERIFY(!w->IBDatabase1->Connected());
+
+        // After a working connection, a failed one leaves "CONECTADO".
+        fill(w.get(), path(db3_), sysdba(), secret());
+        tests::click(w->BTCONECTA);
+        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        fill(w.get(), path(db3_), sysdba(), QStringLiteral("nope"));
+        tests::click(w->BTCONECTA);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        QVERIFY(!w->IBDatabase1->Connected());
+        // The click's values stay for the next implicit connect.
+        QCOMPARE(w->IBDatabase1->Params().value(1), QStringLiteral("password=nope"));
+    }
+
+    void emptyAndBlankPaths()
+    {
+        tests::Boxes boxes;
+        auto w = tests::makeWindow();
+        fill(w.get(), path(db3_), sysdba(), secret());
+        tests::click(w->BTCONECTA);
+        QVERIFY(w->IBDatabase1->Connected());
+        fill(w.get(), QString(), sysdba(), secret());
+        Shim::reset();
+        tests::click(w->BTCONECTA);
+        QCOMPARE(boxes.take(), QStringLiteral("Database name is missing."));
+        QVERIFY(!w->IBDatabase1->Connected());
+        QCOMPARE(Shim::names(), QStringList({"isc_detach_database"}));
+        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+
+        // Blanks are a path like any other: the client library answers.
+        fill(w.get(), QStringLiteral("   "), sysdba(), secret());
+        tests::click(w->BTCONECTA);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(!boxes.lastText().isEmpty());
+        QVERIFY(boxes.lastText() != QStringLiteral("Database name is missing."));
+        QVERIFY(Shim::calls("isc_attach_database").last().contains(QStringLiteral("pathlen=3 ")));
+    }
+
+    void dialectOneLowersForTheRun()
+    {
+        tests::Boxes boxes;
+        auto w = tests::makeWindow();
+        fill(w.get(), path(db1_), sysdba(), secret());
+        tests::click(w->BTCONECTA);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(w->IBDatabase1->DBSQLDialect, 1);
+        QCOMPARE(w->IBDatabase1->SQLDialect, 1);
+        fill(w.get(), path(db3_), sysdba(), secret());
+        tests::click(w->BTCONECTA);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(w->IBDatabase1->DBSQLDialect, 3);
+        QCOMPARE(w->IBDatabase1->SQLDialect, 1);
+        Shim::reset();
+        w->SQL->setPlainText(QStringLiteral("SELECT ID FROM T"));
+        tests::click(w->Button1);
+        QVERIFY(Shim::calls("isc_dsql_prepare").value(0).contains(QStringLiteral("dialect=1 ")));
+    }
+
+    void failedDetachKeepsTheConnection()
+    {
+        tests::Boxes boxes;
+        auto w = tests::makeWindow();
+        fill(w.get(), path(db3_), sysdba(), secret());
+        tests::click(w->BTCONECTA);
+        w->LBCONECTADO->setCaption(QStringLiteral("NÃO CONECTADO"));  // shows the label is not written
+        Shim::failNth("isc_detach_database", 1, 335544324);
+        tests::click(w->BTCONECTA);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(w->IBDatabase1->Connected());
+        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
+        QCOMPARE(Shim::count("isc_attach_database"), 1);
+        // The next click tries the close again.
+        boxes.take();
+        tests::click(w->BTCONECTA);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+    }
+
+    void dialectRequestFailures()
+    {
+        tests::Boxes boxes;
+        auto w = tests::makeWindow();
+        fill(w.get(), path(db1_), sysdba(), secret());
+        // Any other failure leaves the connection open, the dialect as it was.
+        Shim::failNth("isc_database_info", 1, 335544324);
+        try {
+            w->BTCONECTAClick(nullptr);
+            QFAIL("no error");
+        } catch (const rtl::EIBInterBaseError&) {
+        }
+        QVERIFY(w->IBDatabase1->Connected());
+        QCOMPARE(w->IBDatabase1->SQLDialect, 3);
+        // A lost link closes it first.
+        Shim::failNth("isc_database_info", 1, 335544726);
+        try {
+            w->BTCONECTAClick(nullptr);
+            QFAIL("no error");
+        } catch (const rtl::EIBInterBaseError&) {
+        }
+        QVERIFY(!w->IBDatabase1->Connected());
+        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
+        tests::click(w->BTCONECTA);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(w->IBDatabase1->SQLDialect, 1);
+    }
+
+    void roleErrorForSqlCode551()
+    {
+        auto w = tests::makeWindow();
+        fill(w.get(), path(db3_), sysdba(), secret());
+        // 335544352: no permission, SQLCODE -551.
+        Shim::failNth("isc_attach_database", 1, 335544352);
+        try {
+            w->BTCONECTAClick(nullptr);
+            QFAIL("no error");
+        } catch (const rtl::EIBInterBaseRoleError& e) {
+            QCOMPARE(e.sqlCode(), -551);
+            QCOMPARE(e.ibErrorCode(), 335544352);
+        }
+        QVERIFY(!w->IBDatabase1->Connected());
+    }
+
+    void parameterBlock_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("block");
+        QTest::newRow("empty") << "" << "" << QByteArray::fromHex("011c001d00");
+        QTest::newRow("equals in name") << "a=b" << "p" << QByteArray::fromHex("011c03613d621d0170");
+        QTest::newRow("blanks kept") << " u " << "" << QByteArray::fromHex("011c032075201d00");
+        QTest::newRow("bytes not characters") << "é" << "" << QByteArray::fromHex("011c02c3a91d00");
+        QTest::newRow("255 bytes") << QString(255, 'x') << "" << QByteArray::fromHex("011cff") + QByteArray(255, 'x')
+                                                                      + QByteArray::fromHex("1d00");
+    }
+    void parameterBlock()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QByteArray, block);
+        QCOMPARE(db::buildDpb({QStringLiteral("user_name=") + user, QStringLiteral("password=") + password}), block);
+    }
+
+    void overlongValuesAreRefusedBeforeTheServer()
+    {
+        auto w = tests::makeWindow();
+        const struct {
+            QString caminho, user, password;
+        } cases[] = {
+            {path(db3_), QString(256, 'u'), secret()},
+            {path(db3_), sysdba(), QString(128, QChar(0xE9))},  // 256 bytes in UTF-8
+            {QString(32768, 'p'), sysdba(), secret()},
+            {QString(16384, QChar(0xE9)), sysdba(), secret()},  // 32768 bytes
+        };
+        for (const auto& c : cases) {
+            fill(w.get(), c.caminho, c.user, c.password);
+            Shim::reset();
+            try {
+                w->BTCONECTAClick(nullptr);
+                QFAIL("no error");
+            } catch (const rtl::EIBClientError& e) {
+                QVERIFY(e.message().contains(QStringLiteral("255")) || e.message().contains(QStringLiteral("32767")));
+            }
+            QCOMPARE(Shim::count("isc_attach_database"), 0);
+        }
+    }
+};
+
+TARVEL_TEST_MAIN(ConnectTest)
+#include "tst_connect.moc"
