@@ -82,6 +82,11 @@ bool scan(const QString& text, db::ScannedStatement& out)
     } catch (const rtl::EIBClientError& e) {
         if (!isParseError(e.message()))
             broken("unexpected client error:", e.message());
+        // scripts/fuzz asks for the errors met, to see that the seeds
+        // still reach each of them.
+        static const bool report = std::getenv("FUZZ_MARKERS_REPORT") != nullptr;
+        if (report)
+            std::fprintf(stderr, "parse error: %s\n", e.message().section(QLatin1Char('\n'), -1).toUtf8().constData());
         return false;
     }
     // Any other exception escapes and counts as a crash.
