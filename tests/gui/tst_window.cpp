@@ -252,6 +252,16 @@ private slots:
                  QStringLiteral("System Error.  Code: 127.\r\nundefined symbol"));
     }
 
+    void windowCarriesTheBuiltInIcon()
+    {
+        auto w = tests::makeWindow();
+        const QIcon builtIn(QStringLiteral(":/icons/MAINICON.ico"));
+        QVERIFY(builtIn.availableSizes().contains(QSize(32, 32)));
+        const QImage expected = builtIn.pixmap(32, 32).toImage();
+        QCOMPARE(w->windowIcon().pixmap(32, 32).toImage(), expected);
+        QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(), expected);
+    }
+
     void raiseSiteIsInTheProgram()
     {
         try {
