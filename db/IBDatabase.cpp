@@ -227,11 +227,16 @@ bool TIBDatabase::isComputed(const QString& relation, const QString& column) con
 
 void TIBDatabase::lookUpTables(const QStringList& relations)
 {
+    // Known by the upper-cased name, asked for as the server spelled it: a
+    // quoted lower-case table name is a different table from its upper case.
     QStringList pending;
+    QStringList spelled;
     for (const QString& r : relations) {
         const QString key = r.trimmed().toUpper();
-        if (!key.isEmpty() && !computed_.contains(key) && !pending.contains(key))
+        if (!key.isEmpty() && !computed_.contains(key) && !pending.contains(key)) {
             pending << key;
+            spelled << r.trimmed();
+        }
     }
     if (pending.isEmpty())
         return;
@@ -265,8 +270,9 @@ void TIBDatabase::lookUpTables(const QStringList& relations)
                 check(1);
             }
         }
-        for (const QString& key : pending) {
-            const QByteArray name = rtl::toNarrow(key, "table name");
+        for (qsizetype k = 0; k < pending.size(); ++k) {
+            const QString& key = pending[k];
+            const QByteArray name = rtl::toNarrow(spelled[k], "table name");
             OneVar in;
             in.da.sqld = 1;
             isc::XSQLVAR& p = in.da.sqlvar[0];

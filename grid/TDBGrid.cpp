@@ -349,6 +349,9 @@ QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modif
     db::TIBQuery* q = query();
     const QModelIndex current = currentIndex();
     const int row = current.isValid() ? current.row() : 0;
+    // Tab from the cell editor arrives here: it skips the same columns.
+    if (action == MoveNext || action == MovePrevious)
+        return tabTarget(action == MoveNext);
     rtl::guard([&] {
         switch (action) {
         case MoveDown:
@@ -381,8 +384,15 @@ bool TDBGrid::focusNextPrevChild(bool next)
 
 void TDBGrid::moveByTab(bool forward)
 {
+    const QModelIndex next = tabTarget(forward);
+    if (next != currentIndex())
+        setCurrentIndex(next);
+}
+
+QModelIndex TDBGrid::tabTarget(bool forward)
+{
     const int columns = model_->columnCount();
-    QModelIndex current = currentIndex();
+    const QModelIndex current = currentIndex();
     int row = current.isValid() ? current.row() : 0;
     int visual = current.isValid() ? horizontalHeader()->visualIndex(current.column()) : -1;
     for (int steps = 0; steps < columns * 2 + 2; ++steps) {
@@ -395,21 +405,20 @@ void TDBGrid::moveByTab(bool forward)
                     more = row + 1 < model_->rowCount();
                 });
                 if (!more)
-                    return;  // the last row of the result: stay
+                    return current;  // the last row of the result: stay
             }
             ++row;
             visual = 0;
         } else if (visual < 0) {
             if (row == 0)
-                return;
+                return current;
             --row;
             visual = columns - 1;
         }
-        if (isTabStop(visual)) {
-            setCurrentIndex(model_->index(row, horizontalHeader()->logicalIndex(visual)));
-            return;
-        }
+        if (isTabStop(visual))
+            return model_->index(row, horizontalHeader()->logicalIndex(visual));
     }
+    return current;
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* e)

@@ -73,6 +73,8 @@ private:
     void fetchAll();
     void scrollAction(int action);
     void moveByTab(bool forward);
+    // The next or previous Tab stop, or the current cell when there is none.
+    QModelIndex tabTarget(bool forward);
     db::TIBQuery* query() const;
 
     TDataSource* dataSource_ = nullptr;
