@@ -292,8 +292,21 @@ void TIBQuery::Open()
             *in_->var(i).sqlind = -1;
         }
 
-    execute();
-    requestRowCounts();
+    try {
+        execute();
+        requestRowCounts();
+    } catch (...) {
+        // The query stays closed: a failed select's fields and cursor must
+        // not outlive it into the next statement's open.
+        fields_.clear();
+        rows_.clear();
+        if (cursorOpen_ && stmt_) {
+            isc::StatusVector ignored{};
+            isc::ClientLibrary::api().dsql_free_statement(ignored, &stmt_, isc::DsqlClose);
+        }
+        cursorOpen_ = false;
+        throw;
+    }
 
     active_ = true;
     eof_ = statementClass_ != 1;
