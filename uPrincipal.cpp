@@ -88,6 +88,10 @@ void TForm1::DestroyComponents()
 
 void TForm1::EndOpenWorkQuietly() noexcept
 {
+    // The query's statement dies with the attachment; giving it up here
+    // keeps its destruction from calling the client after the detach.
+    if (IBQuery1)
+        IBQuery1->abandon();
     if (IBTransaction1)
         IBTransaction1->forcedEnd();
     if (IBDatabase1)

@@ -176,6 +176,17 @@ int TApplication::ShowStartupError(std::exception_ptr e)
     return 1;
 }
 
+bool TApplication::event(QEvent* e)
+{
+    // Quitting now would close the box and the window under the user; the
+    // loop ends once the box is dismissed.
+    if (e->type() == QEvent::Quit && boxDepth_ > 0) {
+        stopRequested_ = true;
+        return true;
+    }
+    return QApplication::event(e);
+}
+
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     // The last line of defence; handlers catch their own failures first.

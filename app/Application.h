@@ -43,6 +43,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+protected:
+    // A quit that arrives while a box is open (the session manager's end of
+    // session) becomes a stop request, like a stop signal.
+    bool event(QEvent* e) override;
+
 private:
     void readStopSignals();
 

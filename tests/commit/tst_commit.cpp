@@ -275,18 +275,25 @@ private slots:
     void lostConnectionCodes_data()
     {
         QTest::addColumn<qlonglong>("code");
+        QTest::addColumn<qlonglong>("then");  // a second code in the status, or 0
         for (qlonglong c : {335544721LL, 335544726LL, 335544727LL, 335544741LL})
-            QTest::newRow(qPrintable(QString::number(c))) << c;
+            QTest::newRow(qPrintable(QString::number(c))) << c << 0LL;
+        // SQLCODE -551 first: still never the role error on this path.
+        QTest::newRow("no permission, then lost") << 335544352LL << 335544741LL;
     }
     void lostConnectionCodes()
     {
         QFETCH(qlonglong, code);
+        QFETCH(qlonglong, then);
         Session s;
         s.connect(fbtest::serverPath(file));
         s.run(QStringLiteral("update t set v = 'lost' where id = 5"));
         s.run(QStringLiteral("select id, v from t order by id"));
         Shim::reset();
-        Shim::failNth("isc_commit_retaining", 1, intptr_t(code));
+        if (then)
+            Shim::failNth("isc_commit_retaining", 1, {1, intptr_t(code), 1, intptr_t(then), 0});
+        else
+            Shim::failNth("isc_commit_retaining", 1, intptr_t(code));
         try {
             s.w->Button2Click(nullptr);
             QFAIL("no exception");

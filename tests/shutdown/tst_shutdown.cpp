@@ -1,0 +1,527 @@
+// Whole runs of the program, in-process: the start-up block is called as
+// main calls it, a scenario (named by the first argument) drives the window
+// from inside the loop and ends the run by closing the window or by a stop
+// signal; afterwards the exit code, the boxes, the client calls of the
+// shut-down (the test client library's record) and what a second
+// attachment sees are checked.
+//
+//   tst_shutdown <scenario> [arguments...]
+//
+// Exit 0 when every check holds; each failed check is printed.
+
+#include "app/Application.h"
+#include "app/MessageBoxes.h"
+#include "uPrincipal.h"
+
+#include "CutProxy.h"
+#include "FbTestEnv.h"
+#include "Shim.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+int TarvelProgram(int argc, char** argv);
+
+namespace {
+
+// ------------------------------------------------------------ checks
+
+int failures = 0;
+
+void expect(bool ok, const QString& what)
+{
+    if (!ok) {
+        ++failures;
+        std::fprintf(stderr, "FAILED: %s\n", qPrintable(what));
+    }
+}
+
+template <class T>
+void expectEqual(const T& actual, const T& expected, const QString& what)
+{
+    if (!(actual == expected)) {
+        QString a, e;
+        QDebug(&a) << actual;
+        QDebug(&e) << expected;
+        expect(false, what + QStringLiteral("\n   actual:   ") + a + QStringLiteral("\n   expected: ") + e);
+    }
+}
+
+// ------------------------------------------------------------ the run
+
+std::string file;       // the scenario's database
+QStringList args;       // the scenario's own arguments
+std::vector<app::Box> boxes;
+int callsAtHide = -1;   // client calls of the shut-down made before the window was hidden
+std::function<void(const app::Box&)> onBox;  // a scenario's reaction to a box
+std::unique_ptr<CutProxy> proxy;
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// Calls that never reach the server are left out of the comparisons.
+bool local(const QString& name)
+{
+    return name == QLatin1String("isc_sqlcode") || name == QLatin1String("isc_interprete")
+           || name == QLatin1String("fb_interpret") || name == QLatin1String("isc_vax_integer")
+           || name.startsWith(QLatin1String("isc_get_client"));
+}
+
+// "<entry>[ <free option>] -> <result>"
+QStringList serverCalls()
+{
+    QStringList out;
+    for (const QString& line : Shim::calls()) {
+        const QString name = line.section(QLatin1Char(' '), 0, 0);
+        if (local(name))
+            continue;
+        QString shown = name;
+        if (name == QLatin1String("isc_dsql_free_statement"))
+            shown += QLatin1Char(' ') + line.section(QLatin1Char(' '), 1, 1);
+        const qsizetype arrow = line.lastIndexOf(QLatin1String(" -> "));
+        if (arrow >= 0)
+            shown += line.mid(arrow);
+        out << shown;
+    }
+    return out;
+}
+
+QString committedValue(int id)
+{
+    const std::string out = fbtest::isql(file, "set list on; select v from t where id = " + std::to_string(id) + ";");
+    const QString text = q(out);
+    const qsizetype at = text.indexOf(QStringLiteral("V "));
+    return at < 0 ? QString() : text.mid(at + 1).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// In the loop: what the user does.
+void connectTo(const std::string& path)
+{
+    Form1->CAMINHO->setText(q(path));
+    Form1->USUARIO->setText(q(fbtest::user()));
+    Form1->SENHA->setText(q(fbtest::password()));
+    Form1->BTCONECTA->click();
+}
+
+void connect()
+{
+    connectTo(fbtest::serverPath(file));
+    expectEqual(Form1->LBCONECTADO->text(), QStringLiteral("CONECTADO"), QStringLiteral("connected"));
+}
+
+void run(const QString& sql)
+{
+    Form1->SQL->setPlainText(sql);
+    Form1->Button1->click();
+}
+
+void update()
+{
+    run(QStringLiteral("update t set v = 'new' where id = 1"));
+}
+
+// From here on the record holds the shut-down's calls only.
+void startRecord()
+{
+    Shim::reset();
+}
+
+void closeWindow()
+{
+    startRecord();
+    Form1->close();
+}
+
+// ------------------------------------------------------------ scenarios
+
+struct Scenario {
+    // In the loop, after the window is shown: drive it and end the run.
+    std::function<void()> steps;
+    // After the start-up block has returned.
+    std::function<void(int exitCode)> check;
+};
+
+const QString kFree1 = QStringLiteral("isc_dsql_free_statement 1 -> 0");
+const QString kFree2 = QStringLiteral("isc_dsql_free_statement 2 -> 0");
+const QString kInfo = QStringLiteral("isc_dsql_sql_info -> 0");
+const QString kCommit = QStringLiteral("isc_commit_transaction -> 0");
+const QString kRollback = QStringLiteral("isc_rollback_transaction -> 0");
+const QString kDetach = QStringLiteral("isc_detach_database -> 0");
+
+// A select whose rows stay behind an open cursor, with and without a
+// table column (a table column makes the connection prepare a catalogue
+// statement of its own).
+const QString kSelectPlain = QStringLiteral("select 1 as x, 'a' as y from rdb$database");
+const QString kSelectTable = QStringLiteral("select id, v from t order by id");
+
+void expectCleanExit(int code, const QStringList& calls)
+{
+    expectEqual(code, 0, QStringLiteral("exit code"));
+    expectEqual(int(boxes.size()), 0, QStringLiteral("boxes shown"));
+    expectEqual(serverCalls(), calls, QStringLiteral("client calls of the shut-down"));
+}
+
+// The start-up error box that ends the shut-down.
+void expectStartupBox(int code, const QString& className)
+{
+    expectEqual(code, 1, QStringLiteral("exit code"));
+    expect(boxes.size() == 1, QStringLiteral("one box, got %1").arg(boxes.size()));
+    if (boxes.empty())
+        return;
+    const app::Box& b = boxes.back();
+    expect(b.startup, QStringLiteral("the start-up error box"));
+    expectEqual(b.caption, QStringLiteral("Application Error"), QStringLiteral("caption"));
+    expect(b.text.startsWith(QStringLiteral("Exception ") + className + QStringLiteral(" in module ")),
+           QStringLiteral("box names %1: %2").arg(className, b.text));
+}
+
+std::map<QString, Scenario> scenarios()
+{
+    std::map<QString, Scenario> s;
+
+    // ---- What the server receives, by the state in which the window is closed.
+    s["never-connected"] = {[] { closeWindow(); }, [](int code) { expectCleanExit(code, {}); }};
+    s["connected"] = {[] {
+                          connect();
+                          closeWindow();
+                      },
+                      [](int code) { expectCleanExit(code, {kDetach}); }};
+    s["failed-prepare"] = {[] {
+                               connect();
+                               run(QStringLiteral("selec x from t"));
+                               expectEqual(int(boxes.size()), 1, QStringLiteral("the prepare's error box"));
+                               boxes.clear();
+                               closeWindow();
+                           },
+                           [](int code) { expectCleanExit(code, {kCommit, kDetach}); }};
+    s["empty-statement"] = {[] {
+                                connect();
+                                run(QStringLiteral(" \r\n"));
+                                expectEqual(boxes.size() == 1 ? boxes[0].text : QString(),
+                                            QStringLiteral("Empty SQL Statement."), QStringLiteral("box"));
+                                boxes.clear();
+                                closeWindow();
+                            },
+                            [](int code) { expectCleanExit(code, {kCommit, kDetach}); }};
+    // Also: the update left open is committed.
+    s["statement"] = {[] {
+                          connect();
+                          update();
+                          closeWindow();
+                      },
+                      [](int code) {
+                          expectCleanExit(code, {kInfo, kFree2, kCommit, kDetach});
+                          expectEqual(committedValue(1), QStringLiteral("new"), QStringLiteral("the update"));
+                      }};
+    s["rows"] = {[] {
+                     connect();
+                     run(kSelectPlain);
+                     expect(Form1->IBQuery1->cursorOpen(), QStringLiteral("cursor open"));
+                     closeWindow();
+                 },
+                 [](int code) { expectCleanExit(code, {kFree1, kInfo, kFree2, kCommit, kDetach}); }};
+    s["rows-own-statement"] = {[] {
+                                   connect();
+                                   update();
+                                   run(kSelectTable);
+                                   expect(Form1->IBQuery1->cursorOpen(), QStringLiteral("cursor open"));
+                                   closeWindow();
+                               },
+                               [](int code) {
+                                   expectCleanExit(code, {kFree1, kInfo, kFree2, kCommit, kFree2, kDetach});
+                                   expectEqual(committedValue(1), QStringLiteral("new"), QStringLiteral("the update"));
+                               }};
+    s["rollback"] = {[] {
+                         connect();
+                         update();
+                         Form1->Button3->click();
+                         closeWindow();
+                     },
+                     [](int code) {
+                         expectCleanExit(code, {kInfo, kFree2, kCommit, kDetach});
+                         expectEqual(committedValue(1), QStringLiteral("old"), QStringLiteral("undone"));
+                     }};
+
+    // ---- Failures that are never shown.
+    s["commit-refused"] = {[] {
+                               connect();
+                               update();
+                               closeWindow();
+                               Shim::failNth("isc_commit_transaction", 1, 335544345);
+                           },
+                           [](int code) {
+                               expectCleanExit(code, {kInfo, kFree2, QStringLiteral("isc_commit_transaction -> 335544345"),
+                                                      kRollback, kDetach});
+                               expectEqual(committedValue(1), QStringLiteral("old"), QStringLiteral("rolled back"));
+                           }};
+    s["detach-refused"] = {[] {
+                               connect();
+                               update();
+                               closeWindow();
+                               Shim::failNth("isc_detach_database", 1, 335544375);
+                           },
+                           [](int code) {
+                               expectCleanExit(code, {kInfo, kFree2, kCommit,
+                                                      QStringLiteral("isc_detach_database -> 335544375"), kDetach});
+                               expectEqual(committedValue(1), QStringLiteral("new"), QStringLiteral("committed"));
+                           }};
+    // The catalogue statement's release fails: it is given up, one detach.
+    s["own-statement-refused"] = {[] {
+                                      connect();
+                                      run(kSelectTable);
+                                      closeWindow();
+                                      Shim::failNth("isc_dsql_free_statement", 3, 335544375);
+                                  },
+                                  [](int code) {
+                                      expectCleanExit(code, {kFree1, kInfo, kFree2, kCommit,
+                                                             QStringLiteral("isc_dsql_free_statement 2 -> 335544375"),
+                                                             kDetach});
+                                  }};
+    // <code>: closing the cursor fails with a code that is ignored.
+    s["cursor-close-ignored"] = {[] {
+                                     connect();
+                                     run(kSelectPlain);
+                                     closeWindow();
+                                     Shim::failNth("isc_dsql_free_statement", 1, args.value(0).toLongLong());
+                                 },
+                                 [](int code) {
+                                     expectCleanExit(code, {QStringLiteral("isc_dsql_free_statement 1 -> ") + args.value(0),
+                                                            kInfo, kFree2, kCommit, kDetach});
+                                 }};
+    // <code>: freeing the statement fails with a code that is ignored.
+    s["release-ignored"] = {[] {
+                                connect();
+                                update();
+                                closeWindow();
+                                Shim::failNth("isc_dsql_free_statement", 1, args.value(0).toLongLong());
+                            },
+                            [](int code) {
+                                expectEqual(code, 0, QStringLiteral("exit code"));
+                                expectEqual(int(boxes.size()), 0, QStringLiteral("boxes shown"));
+                                const QStringList calls = serverCalls();
+                                expectEqual(calls.mid(0, 3),
+                                            QStringList({kInfo, QStringLiteral("isc_dsql_free_statement 2 -> ") + args.value(0),
+                                                         kCommit}),
+                                            QStringLiteral("client calls"));
+                                expectEqual(calls.value(calls.size() - 1), kDetach, QStringLiteral("last call"));
+                                expectEqual(committedValue(1), QStringLiteral("new"), QStringLiteral("committed"));
+                            }};
+
+    // ---- Failures that end the shut-down: <entry> <nth> <code> <class>.
+    // The box names the class; the open work is still committed and the
+    // connection detached, without a message.
+    s["ends-shutdown"] = {[] {
+                              connect();
+                              update();
+                              run(kSelectPlain);
+                              closeWindow();
+                              Shim::failNth(qPrintable(args.value(0)), args.value(1).toInt(), args.value(2).toLongLong());
+                          },
+                          [](int code) {
+                              expectStartupBox(code, args.value(3));
+                              const QStringList calls = serverCalls();
+                              expect(calls.contains(kCommit) && calls.last() == kDetach,
+                                     QStringLiteral("open work ended and detached: ") + calls.join(QLatin1String(", ")));
+                              expectEqual(committedValue(1), QStringLiteral("new"), QStringLiteral("committed"));
+                          }};
+
+    // <code>: closing the cursor reports a broken link. The statement is
+    // given up, the open work ended (the server is still there, so it is
+    // committed) and the connection detached; then the box.
+    s["cursor-close-lost"] = {[] {
+                                  connect();
+                                  update();
+                                  run(kSelectPlain);
+                                  closeWindow();
+                                  Shim::failNth("isc_dsql_free_statement", 1, args.value(0).toLongLong());
+                              },
+                              [](int code) {
+                                  expectStartupBox(code, QStringLiteral("EIBInterBaseError"));
+                                  expectEqual(serverCalls(),
+                                              QStringList({QStringLiteral("isc_dsql_free_statement 1 -> ") + args.value(0),
+                                                           kCommit, kDetach}),
+                                              QStringLiteral("client calls of the shut-down"));
+                                  expectEqual(committedValue(1), QStringLiteral("new"), QStringLiteral("committed"));
+                              }};
+
+    // The link is cut while a select's rows are shown. Where the client
+    // first notices depends on its protocol (the cursor's close may be
+    // deferred); from there the forced end tries each step once, nothing
+    // hangs and nothing follows the detach.
+    s["cut-rows"] = {[] {
+                         proxy = std::make_unique<CutProxy>(fbtest::port());
+                         connectTo(fbtest::serverPath(file, proxy->port()));
+                         update();
+                         run(kSelectTable);
+                         expect(Form1->IBQuery1->cursorOpen(), QStringLiteral("cursor open"));
+                         proxy->cut();
+                         closeWindow();
+                     },
+                     [](int code) {
+                         expectStartupBox(code, QStringLiteral("EIBInterBaseError"));
+                         const QStringList calls = serverCalls();
+                         qsizetype failed = 0;
+                         while (failed < calls.size() && calls[failed].endsWith(QLatin1String(" -> 0")))
+                             ++failed;
+                         const QString code0 = calls.value(failed).section(QLatin1String(" -> "), 1);
+                         expect(QStringList({"335544721", "335544726", "335544727", "335544741"}).contains(code0),
+                                QStringLiteral("a lost link ends the shut-down: ") + calls.join(QLatin1String(", ")));
+                         QStringList names;
+                         for (const QString& c : calls.mid(0, failed + 1))
+                             names << c.section(QLatin1String(" -> "), 0, 0);
+                         const QStringList before = QStringList({QStringLiteral("isc_dsql_free_statement 1"),
+                                                                 QStringLiteral("isc_dsql_sql_info")})
+                                                        .mid(0, names.size());
+                         expectEqual(names.mid(0, 2), before, QStringLiteral("the query's steps"));
+                         QStringList after;
+                         for (const QString& c : calls.mid(failed + 1))
+                             after << c.section(QLatin1Char(' '), 0, 0);
+                         expectEqual(after,
+                                     QStringList({QStringLiteral("isc_commit_transaction"),
+                                                  QStringLiteral("isc_rollback_transaction"),
+                                                  QStringLiteral("isc_detach_database")}),
+                                     QStringLiteral("the forced end: ") + calls.join(QLatin1String(", ")));
+                         // The server dropped the work with the link.
+                         expectEqual(committedValue(1), QStringLiteral("old"), QStringLiteral("not committed"));
+                     }};
+
+    // ---- Stop signals: <signal number>. The normal shut-down follows.
+    s["signal"] = {[] {
+                       connect();
+                       update();
+                       startRecord();
+                       // Process-directed, as from another program or the terminal.
+                       kill(getpid(), args.value(0).toInt());
+                   },
+                   [](int code) {
+                       expectCleanExit(code, {kInfo, kFree2, kCommit, kDetach});
+                       expectEqual(committedValue(1), QStringLiteral("new"), QStringLiteral("committed"));
+                   }};
+    // A stop while an error box is open, by a signal or by the session
+    // manager's end of session (a quit event to the application, as the
+    // toolkit sends it): the run goes on until the box is dismissed, and no
+    // shut-down work happens inside it. <signal|session>
+    s["stop-in-box"] = {[] {
+                              connect();
+                              update();
+                              onBox = [](const app::Box&) {
+                                  onBox = nullptr;
+                                  startRecord();
+                                  if (args.value(0) == QLatin1String("session")) {
+                                      QEvent quit(QEvent::Quit);
+                                      QCoreApplication::sendEvent(qApp, &quit);
+                                  } else {
+                                      kill(getpid(), SIGTERM);
+                                  }
+                                  QElapsedTimer shown;
+                                  shown.start();
+                                  // A modal box runs a loop of its own.
+                                  QEventLoop loop;
+                                  QTimer::singleShot(300, &loop, &QEventLoop::quit);
+                                  loop.exec();
+                                  expect(shown.elapsed() >= 250, QStringLiteral("the box's loop was ended early"));
+                                  expect(Form1 && Form1->isVisible(), QStringLiteral("window still shown in the box"));
+                                  expect(Shim::calls().isEmpty(), QStringLiteral("no client call inside the box: ")
+                                                                      + Shim::record());
+                                  expect(app::Application()->stopRequested(), QStringLiteral("stop requested"));
+                              };
+                              run(QStringLiteral("selec"));
+                              expectEqual(int(boxes.size()), 1, QStringLiteral("the error box"));
+                              boxes.clear();
+                          },
+                          [](int code) {
+                              expectCleanExit(code, {kCommit, kDetach});
+                              expectEqual(committedValue(1), QStringLiteral("new"), QStringLiteral("committed"));
+                          }};
+    return s;
+}
+
+Scenario current;
+
+struct HideWatch : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide && callsAtHide < 0)
+            callsAtHide = int(serverCalls().size());
+        return false;
+    }
+};
+
+void startScenario()
+{
+    QTimer::singleShot(0, qApp, [] {
+        Form1->installEventFilter(new HideWatch(qApp));
+        if (!Shim::available())
+            expect(false, QStringLiteral("the test client library is not the one loaded"));
+        current.steps();
+        // A run that a close or a stop signal failed to end is ended here,
+        // so that the checks still run and say so.
+        QTimer::singleShot(20000, qApp, [] {
+            expect(false, QStringLiteral("the run did not end"));
+            if (Form1)
+                Form1->close();
+        });
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <scenario> [arguments...]\n", argv[0]);
+        return 2;
+    }
+    const QString name = QString::fromLocal8Bit(argv[1]);
+    auto all = scenarios();
+    if (!all.count(name)) {
+        std::fprintf(stderr, "no scenario %s\n", argv[1]);
+        return 2;
+    }
+    current = all[name];
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    file = fbtest::uniqueName("shutdown");
+    fbtest::createDatabase(file, 3,
+                           "create table t (id integer not null primary key, v varchar(20));\n"
+                           "set term ^;\n"
+                           "execute block as declare i integer = 1; begin\n"
+                           "  while (i <= 200) do begin insert into t values (:i, 'old'); i = i + 1; end\n"
+                           "end^\n"
+                           "set term ;^\n");
+
+    app::setPresenter([](const app::Box& b) {
+        boxes.push_back(b);
+        if (onBox)
+            onBox(b);
+    });
+    qAddPreRoutine(startScenario);
+
+    char* programArgs[] = {argv[0], nullptr};
+    QElapsedTimer clock;
+    clock.start();
+    const int code = TarvelProgram(1, programArgs);
+
+    expect(callsAtHide <= 0, QStringLiteral("client calls before the window was hidden: %1").arg(callsAtHide));
+    current.check(code);
+    proxy.reset();
+    std::fprintf(stderr, "%s: exit code %d, %lld ms, %s\n", argv[1], code, qint64(clock.elapsed()),
+                 failures ? "FAILED" : "passed");
+    for (const app::Box& b : boxes)
+        std::fprintf(stderr, "  box: %s\n", qPrintable(b.text));
+    std::fprintf(stderr, "  record:\n    %s\n", qPrintable(Shim::calls().join(QStringLiteral("\n    "))));
+    return failures ? 1 : 0;
+}
