@@ -129,7 +129,7 @@ void TIBDatabase::readDialect()
     isc::StatusVector status{};
     if (api.database_info(status, &handle_, 1, items, sizeof answer, answer) != 0) {
         if (isc::isLostConnection(status)) {
-            rtl::EIBInterBaseError error(isc::statusText(status), api.sqlcode(status), isc::firstErrorCode(status));
+            rtl::EIBInterBaseError error = isc::interBaseError(status);
             forceClose();
             throw error;
         }

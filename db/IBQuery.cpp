@@ -248,8 +248,7 @@ void TIBQuery::closeCursor()
 
 void TIBQuery::lostConnection(const isc::Status* status)
 {
-    const isc::Long sqlCode = isc::ClientLibrary::api().sqlcode(status);
-    rtl::EIBInterBaseError error(isc::statusText(status), sqlCode, isc::firstErrorCode(status));
+    rtl::EIBInterBaseError error = isc::interBaseError(status);
     if (database_)
         database_->forceClose();
     else

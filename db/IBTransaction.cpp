@@ -68,8 +68,7 @@ void TIBTransaction::EndRetaining(TTransactionAction action)
     const isc::Status result = action == TACommitRetaining ? api.commit_retaining(status, &handle_)
                                                            : api.rollback_retaining(status, &handle_);
     if (isc::isLostConnection(status)) {
-        const isc::Long sqlCode = api.sqlcode(status);
-        rtl::EIBInterBaseError error(isc::statusText(status), sqlCode, isc::firstErrorCode(status));
+        rtl::EIBInterBaseError error = isc::interBaseError(status);
         if (database_)
             database_->forceClose();
         forcedEnd();

@@ -65,10 +65,10 @@ void raiseDatabaseError(const Status* status)
     throw rtl::EIBInterBaseError(std::move(text), sqlCode, firstErrorCode(status));
 }
 
-void raiseInterBaseError(const Status* status)
+rtl::EIBInterBaseError interBaseError(const Status* status)
 {
     const Long sqlCode = ClientLibrary::api().sqlcode(status);
-    throw rtl::EIBInterBaseError(statusText(status), sqlCode, firstErrorCode(status));
+    return rtl::EIBInterBaseError(statusText(status), sqlCode, firstErrorCode(status));
 }
 
 } // namespace isc

@@ -3,6 +3,8 @@
 
 #include "db/client/IscTypes.h"
 
+#include "rtl/Exceptions.h"
+
 #include <QString>
 
 namespace isc {
@@ -16,8 +18,9 @@ bool isLostConnection(const Status* status);
 
 // EIBInterBaseRoleError for SQLCODE -551, otherwise EIBInterBaseError.
 [[noreturn]] void raiseDatabaseError(const Status* status);
-// Always EIBInterBaseError: the lost-connection path never raises the role error.
-[[noreturn]] void raiseInterBaseError(const Status* status);
+// Always EIBInterBaseError: the lost-connection path never raises the role
+// error. Built before the forced close, raised after it.
+rtl::EIBInterBaseError interBaseError(const Status* status);
 
 inline bool failed(const Status* status) { return status[0] == 1 && status[1] != 0; }
 
