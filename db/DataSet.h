@@ -5,7 +5,8 @@ namespace db {
 
 class DataSetObserver {
 public:
-    enum class Event { Opened, Closed, RowsAppended };
+    // Destroyed: the query is going away; forget it.
+    enum class Event { Opened, Closed, RowsAppended, Destroyed };
     virtual void dataSetEvent(Event e) = 0;
 
 protected:

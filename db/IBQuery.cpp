@@ -122,6 +122,8 @@ TIBQuery::~TIBQuery()
     } catch (...) {
         abandon();
     }
+    notify(DataSetObserver::Event::Destroyed);
+    observers_.clear();
     setDatabase(nullptr);
     setTransaction(nullptr);
 }

@@ -269,6 +269,7 @@ void TDBGrid::dataSetChanged(db::DataSetObserver::Event e)
     model_->setQuery(query());
     switch (e) {
     case E::Closed:
+    case E::Destroyed:
         model_->rebuild();
         resetColumns();
         break;

@@ -37,6 +37,11 @@ void TDataSource::removeLink(DataLink* l)
 
 void TDataSource::dataSetEvent(Event e)
 {
+    if (e == Event::Destroyed) {
+        // The query unlinks itself; what shows it goes back to the closed state.
+        dataSet_ = nullptr;
+        e = Event::Closed;
+    }
     if (!Enabled)
         return;
     for (DataLink* l : std::vector<DataLink*>(links_))
