@@ -58,7 +58,7 @@ bool isKnownSqlType(int t, bool asMarker)
     }
 }
 
-bool fieldKindFor(const ColumnDescription& d, int sqlDialect, int clientVersionTenths, Field& f)
+bool fieldKindFor(const ColumnDescription& d, int sqlDialect, Field& f)
 {
     const int places = -d.sqlScale;
     f.sqlType = d.sqlType;
@@ -66,14 +66,13 @@ bool fieldKindFor(const ColumnDescription& d, int sqlDialect, int clientVersionT
     f.size = 0;
     f.fixed = false;
     auto decimal = [&](int storagePrecision, bool sixtyFour) {
-        // The server reports no precision to an older client: take the storage's.
+        // The description this client gets carries no precision: take the storage's.
         int precision = storagePrecision;
         if (precision == places && !(sixtyFour && places <= 4))
             ++precision;
         f.precision = precision;
         f.displayWidth = precision + 1;
     };
-    (void)clientVersionTenths;
     switch (d.sqlType) {
     case isc::SqlText:
         f.kind = FieldKind::FixedText;

@@ -54,7 +54,7 @@ struct ColumnDescription {
     int subType = 0;
     int length = 0;
 };
-bool fieldKindFor(const ColumnDescription& d, int sqlDialect, int clientVersionTenths, Field& f);
+bool fieldKindFor(const ColumnDescription& d, int sqlDialect, Field& f);
 
 // True for a type code the layers know (nullable bit cleared), as a marker
 // or as a result column.

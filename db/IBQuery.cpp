@@ -414,7 +414,6 @@ void TIBQuery::describeInto(std::unique_ptr<Area>& area, bool markers)
 void TIBQuery::buildFields()
 {
     fields_.clear();
-    const int version = isc::ClientLibrary::instance().versionTenths();
     QStringList relations;
     for (int i = 0; i < out_->count(); ++i) {
         const isc::XSQLVAR& v = out_->var(i);
@@ -422,7 +421,7 @@ void TIBQuery::buildFields()
             continue;
         Field f;
         ColumnDescription d{v.sqltype & ~1, v.sqlscale, v.sqlsubtype, v.sqllen};
-        if (!fieldKindFor(d, database_->SQLDialect, version, f))
+        if (!fieldKindFor(d, database_->SQLDialect, f))
             continue;
         f.name = columnNames_[i];
         f.column = i;
