@@ -14,6 +14,7 @@
 
 #include "BenchSupport.h"
 
+#include "db/ParamBlock.h"
 #include "db/client/ClientLibrary.h"
 #include "db/client/StatusText.h"
 
@@ -39,6 +40,22 @@ void check(isc::Status r, const isc::Status* status, const char* what)
         bench::die(std::string(what) + ": " + isc::statusText(status).toStdString());
 }
 
+// An attachment and a transaction of the benchmark's own, with the
+// program's own parameter block.
+void attachAndStart(const std::string& path, const std::string& user, const std::string& password,
+                    isc::DbHandle& db, isc::TrHandle& tr)
+{
+    const isc::Entries& api = isc::ClientLibrary::api();
+    isc::StatusVector status{};
+    const QByteArray dpb = db::buildDpb({QStringLiteral("user_name=") + QString::fromStdString(user),
+                                         QStringLiteral("password=") + QString::fromStdString(password)});
+    check(api.attach_database(status, isc::Short(path.size()), path.data(), &db, isc::Short(dpb.size()),
+                              dpb.constData()),
+          status, "attach");
+    isc::TransactionBlock teb{&db, 0, nullptr};
+    check(api.start_multiple(status, &tr, 1, &teb), status, "start transaction");
+}
+
 // The select through the client library alone: our own area, one fetch per
 // row, nothing kept. Only the fetch loop is timed, as only the fetching is
 // timed on the window's side.
@@ -46,21 +63,10 @@ BareResult bareFetch(const std::string& path, const std::string& user, const std
 {
     const isc::Entries& api = isc::ClientLibrary::api();
     isc::StatusVector status{};
-
-    std::string dpb(1, char(isc::DpbVersion1));
-    dpb += char(isc::DpbUserName);
-    dpb += char(user.size());
-    dpb += user;
-    dpb += char(isc::DpbPassword);
-    dpb += char(password.size());
-    dpb += password;
-
     isc::DbHandle db = 0;
-    check(api.attach_database(status, isc::Short(path.size()), path.data(), &db, isc::Short(dpb.size()), dpb.data()),
-          status, "attach");
     isc::TrHandle tr = 0;
-    isc::TransactionBlock teb{&db, 0, nullptr};
-    check(api.start_multiple(status, &tr, 1, &teb), status, "start transaction");
+    attachAndStart(path, user, password, db, tr);
+
     isc::StmtHandle stmt = 0;
     check(api.dsql_alloc_statement2(status, &db, &stmt), status, "allocate");
     check(api.dsql_prepare(status, &tr, &stmt, 0, kBigSelect, 3, nullptr), status, "prepare");
@@ -128,19 +134,9 @@ std::vector<double> bareFirstRows(const std::string& path, const std::string& us
 {
     const isc::Entries& api = isc::ClientLibrary::api();
     isc::StatusVector status{};
-    std::string dpb(1, char(isc::DpbVersion1));
-    dpb += char(isc::DpbUserName);
-    dpb += char(user.size());
-    dpb += user;
-    dpb += char(isc::DpbPassword);
-    dpb += char(password.size());
-    dpb += password;
     isc::DbHandle db = 0;
-    check(api.attach_database(status, isc::Short(path.size()), path.data(), &db, isc::Short(dpb.size()), dpb.data()),
-          status, "attach");
     isc::TrHandle tr = 0;
-    isc::TransactionBlock teb{&db, 0, nullptr};
-    check(api.start_multiple(status, &tr, 1, &teb), status, "start transaction");
+    attachAndStart(path, user, password, db, tr);
 
     std::vector<std::max_align_t> daStorage(
         (sizeof(isc::XSQLDA) + 3 * sizeof(isc::XSQLVAR)) / sizeof(std::max_align_t) + 1);
