@@ -36,13 +36,6 @@ sigset_t stopSignals()
     return set;
 }
 
-QString programPath()
-{
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? QString::fromLocal8Bit(buf, int(n)) : QString();
-}
-
 struct Described {
     QString className;
     QString message;
@@ -102,7 +95,7 @@ QString TApplication::titleFromPath(const QString& path)
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     theApplication = this;
-    title_ = titleFromPath(programPath());
+    title_ = titleFromPath(rtl::programFilePath());
     // The task bar's entry: the window manager groups and names it by class.
     setApplicationName(title_);
     const QIcon icon = tarvelAppIcon();

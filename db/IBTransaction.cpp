@@ -69,9 +69,11 @@ void TIBTransaction::EndRetaining(TTransactionAction action)
                                                            : api.rollback_retaining(status, &handle_);
     if (isc::isLostConnection(status)) {
         rtl::EIBInterBaseError error = isc::interBaseError(status);
+        // The forced close ends this transaction with the connection's others.
         if (database_)
             database_->forceClose();
-        forcedEnd();
+        else
+            forcedEnd();
         throw error;
     }
     if (result > 0)

@@ -76,13 +76,16 @@ void raiseLastOSError(std::uint32_t code, const QString& description)
     throw EOSError(osErrorText(code, description), code);
 }
 
-static QString programFileName()
+QString programFilePath()
 {
     char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return QString();
-    return QFileInfo(QString::fromLocal8Bit(buf, int(n))).fileName();
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? QString::fromLocal8Bit(buf, int(n)) : QString();
+}
+
+static QString programFileName()
+{
+    return QFileInfo(programFilePath()).fileName();
 }
 
 CodeLocation locate(const void* address)

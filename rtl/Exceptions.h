@@ -86,6 +86,9 @@ public:
 [[noreturn]] void raiseLastOSError(std::uint32_t code, const QString& description);
 QString osErrorText(std::uint32_t code, const QString& description);
 
+// The program file's full path, as the system gives it.
+QString programFilePath();
+
 // Where an address lies: the file name of the module holding it (without its
 // folder) and the offset from that module's start. An address in no module
 // gives the program file's name.
