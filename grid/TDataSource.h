@@ -20,7 +20,7 @@ protected:
     ~DataLink() = default;
 };
 
-class TDataSource : public db::DataSetObserver {
+class TDataSource final : public db::DataSetObserver {
 public:
     explicit TDataSource(QString name = QStringLiteral("DataSource1"));
     ~TDataSource();
