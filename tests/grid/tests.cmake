@@ -4,19 +4,17 @@ tarvel_test(tst_grid_fieldnames ${CMAKE_CURRENT_LIST_DIR}/tst_fieldnames.cpp)
 add_test(NAME grid.fieldnames COMMAND tst_grid_fieldnames)
 set_tests_properties(grid.fieldnames PROPERTIES ENVIRONMENT "${TARVEL_GUI_ENV}")
 
-if(COMMAND tarvel_add_server_test)
-  tarvel_test(tst_grid_celltext ${CMAKE_CURRENT_LIST_DIR}/tst_celltext.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/GridSession.h)
-  target_link_libraries(tst_grid_celltext PRIVATE fbtest_support)
-  # Qt takes the locale from the environment; one run per decimal separator.
-  tarvel_add_server_test(NAME grid.celltext.pt_BR COMMAND tst_grid_celltext TIMEOUT 120
-    EXTRA_ENV LC_ALL=pt_BR.UTF-8)
-  tarvel_add_server_test(NAME grid.celltext.en_US COMMAND tst_grid_celltext TIMEOUT 120
-    EXTRA_ENV LC_ALL=en_US.UTF-8)
+tarvel_test(tst_grid_celltext ${CMAKE_CURRENT_LIST_DIR}/tst_celltext.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/GridSession.h)
+target_link_libraries(tst_grid_celltext PRIVATE fbtest_support)
+# Qt takes the locale from the environment; one run per decimal separator.
+tarvel_add_server_test(NAME grid.celltext.pt_BR COMMAND tst_grid_celltext TIMEOUT 120
+  EXTRA_ENV LC_ALL=pt_BR.UTF-8)
+tarvel_add_server_test(NAME grid.celltext.en_US COMMAND tst_grid_celltext TIMEOUT 120
+  EXTRA_ENV LC_ALL=en_US.UTF-8)
 
-  tarvel_test(tst_grid_grid ${CMAKE_CURRENT_LIST_DIR}/tst_grid.cpp
-                            ${CMAKE_CURRENT_LIST_DIR}/GridSession.h)
-  target_link_libraries(tst_grid_grid PRIVATE fbtest_support)
-  tarvel_add_server_test(NAME grid.grid COMMAND tst_grid_grid SHIM full TIMEOUT 180
-    EXTRA_ENV LC_ALL=C.UTF-8)
-endif()
+tarvel_test(tst_grid_grid ${CMAKE_CURRENT_LIST_DIR}/tst_grid.cpp
+                          ${CMAKE_CURRENT_LIST_DIR}/GridSession.h)
+target_link_libraries(tst_grid_grid PRIVATE fbtest_support)
+tarvel_add_server_test(NAME grid.grid COMMAND tst_grid_grid SHIM full TIMEOUT 180
+  EXTRA_ENV LC_ALL=C.UTF-8)
