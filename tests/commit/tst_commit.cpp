@@ -324,7 +324,7 @@ private slots:
         QVERIFY(s.w->IBQuery1->Active());
         QVERIFY(!s.gridClosed());
 
-        proxy.cut();
+        QVERIFY(proxy.cut());
         s.commit();
         QCOMPARE(s.boxes.count(), 1);
         const QString text = s.boxes.take();
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(Shim::calls().isEmpty());
 
         // "Executar SQL" attaches again with the last path and parameters.
-        proxy.restore();
+        QVERIFY(proxy.restore());
         s.run(QStringLiteral("select id, v from t where id = 9"));
         QCOMPARE(s.boxes.count(), 0);
         QVERIFY(s.w->IBDatabase1->Connected());

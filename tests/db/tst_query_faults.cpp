@@ -363,7 +363,7 @@ private slots:
         run(w.get(), " \n");  // the transaction is started, nothing prepared
         QCOMPARE(boxes.take(), QStringLiteral("Empty SQL Statement."));
 
-        proxy.cut();
+        QVERIFY(proxy.cut());
         Shim::reset();
         const Raised r = runDirect(w.get(), "select id from t");
         QCOMPARE(r.kind, QStringLiteral("EIBInterBaseError"));
@@ -378,7 +378,7 @@ private slots:
         QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
         QCOMPARE(Shim::names().last(), QStringLiteral("isc_detach_database"));
 
-        proxy.restore();
+        QVERIFY(proxy.restore());
         Shim::reset();
         tests::click(w->Button1);
         QCOMPARE(boxes.count(), 0);
@@ -413,6 +413,7 @@ private slots:
 
         Shim::reset();
         std::atomic<bool> done{false};
+        std::atomic<bool> cut{false};
         std::thread cutter([&] {
             // Cut once the window's execution has begun (or after 20 s, which
             // also frees a click that never got there).
@@ -420,11 +421,12 @@ private slots:
             while (!done && Shim::count("isc_dsql_execute") < 1 && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            proxy.cut();
+            cut = proxy.cut();
         });
         const Raised r = runDirect(w.get(), "update t set v = 2 where id = 1");
         done = true;
         cutter.join();
+        QVERIFY(cut);
         holderTr.CommitRetaining();
 
         QCOMPARE(r.kind, QStringLiteral("EIBInterBaseError"));
@@ -436,7 +438,7 @@ private slots:
         QCOMPARE(gridMode(w.get()), Mode::Closed);
         QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
 
-        proxy.restore();
+        QVERIFY(proxy.restore());
         Shim::reset();
         run(w.get(), "select id from t");
         QCOMPARE(boxes.count(), 0);

@@ -12,6 +12,9 @@
 #include "CutProxy.h"
 #include "FbTestEnv.h"
 #include "Shim.h"
+#include "db/IBDatabase.h"
+#include "db/IBQuery.h"
+#include "db/IBTransaction.h"
 #include "rtl/Exceptions.h"
 
 #include <QDir>
@@ -43,9 +46,8 @@ const char kSetup[] =
     "SET TERM ;^\n";
 
 const QString kSelect = QStringLiteral("SELECT ID, PAD FROM T");
-// Runs for seconds on the server (a nested scan), so a cut lands inside it.
-const QString kSlowUpdate =
-    QStringLiteral("UPDATE ONE SET N = (SELECT COUNT(*) FROM T A, T B WHERE A.ID <= 300 AND B.ID <> A.ID)");
+// Waits on the row a RowHolder holds: it cannot end before the cut.
+const QString kLockedUpdate = QStringLiteral("UPDATE ONE SET N = 2");
 
 enum class Cut { Dialect, Prepare, Execution, Fetch, Commit, Rollback, Exit };
 
@@ -123,8 +125,30 @@ bool showsRows(TForm1* w)
            && w->IBQuery1->rowCount() >= std::min(kRows, w->DBGrid1->visibleRowCapacity());
 }
 
+// A second attachment, straight to the server, that updates ONE's row and
+// keeps the lock until it is destroyed.
+struct RowHolder {
+    db::TIBDatabase database{QStringLiteral("holder")};
+    db::TIBTransaction transaction{QStringLiteral("holderTr")};
+    db::TIBQuery query{QStringLiteral("holderQuery")};
+
+    explicit RowHolder(const std::string& file)
+    {
+        database.setDefaultTransaction(&transaction);
+        transaction.setDefaultDatabase(&database);
+        query.setDatabase(&database);
+        query.setTransaction(&transaction);
+        database.setDatabaseName(q(fbtest::serverPath(file)));
+        database.addParam(QStringLiteral("user_name=") + q(fbtest::user()));
+        database.addParam(QStringLiteral("password=") + q(fbtest::password()));
+        query.setSQLText(QStringLiteral("UPDATE ONE SET N = 1"));
+        query.Open();
+    }
+};
+
 // Cuts the proxy once the execution of the statement has reached the client
-// library and had a moment to reach the server.
+// library and had a moment to reach the server (the statement waits on a
+// lock, so it is still running whenever the cut comes).
 class CutDuringExecution {
 public:
     explicit CutDuringExecution(CutProxy& proxy)
@@ -133,19 +157,27 @@ public:
               t.start();
               while (!stop_ && Shim::count("isc_dsql_execute") < 1 && t.elapsed() < 20000)
                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-              std::this_thread::sleep_for(std::chrono::milliseconds(200));
-              proxy.cut();
+              std::this_thread::sleep_for(std::chrono::milliseconds(300));
+              cut_ = proxy.cut();
           })
     {
     }
     ~CutDuringExecution()
     {
+        if (thread_.joinable())
+            finish();
+    }
+    // Whether the cut closed the proxy's listener.
+    bool finish()
+    {
         stop_ = true;
         thread_.join();
+        return cut_;
     }
 
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<bool> cut_{false};
     std::thread thread_;
 };
 
@@ -214,7 +246,7 @@ private slots:
             fbtest::createDatabase(file, 3, kSetup);
             proxy = std::make_unique<CutProxy>(fbtest::port());
         }
-        proxy->restore();
+        QVERIFY(proxy->restore());
 
         tests::Boxes boxes;
         auto w = tests::makeWindow();
@@ -252,16 +284,19 @@ private slots:
             kind = raised([&] { connectWindow(w.get(), viaProxy()); }, &message);
             break;
         case Cut::Prepare:
-            proxy->cut();
+            QVERIFY(proxy->cut());
             kind = raised([&] { run(w.get(), kSelect); }, &message);
             break;
         case Cut::Execution: {
+            const RowHolder holder(file);
+            Shim::reset();  // the holder's calls are not the window's
             CutDuringExecution cutter(*proxy);
-            kind = raised([&] { run(w.get(), kSlowUpdate); }, &message);
+            kind = raised([&] { run(w.get(), kLockedUpdate); }, &message);
+            QVERIFY(cutter.finish());
             break;
         }
         case Cut::Fetch: {
-            proxy->cut();
+            QVERIFY(proxy->cut());
             const int before = w->IBQuery1->rowCount();
             QTest::keyClick(w->DBGrid1, Qt::Key_End, Qt::ControlModifier);
             QCOMPARE(boxes.count(), 1);
@@ -281,15 +316,15 @@ private slots:
             break;
         }
         case Cut::Commit:
-            proxy->cut();
+            QVERIFY(proxy->cut());
             kind = raised([&] { w->Button2Click(nullptr); }, &message);
             break;
         case Cut::Rollback:
-            proxy->cut();
+            QVERIFY(proxy->cut());
             kind = raised([&] { w->Button3Click(nullptr); }, &message);
             break;
         case Cut::Exit:
-            proxy->cut();
+            QVERIFY(proxy->cut());
             kind = raised([&] { w->DestroyComponents(); }, &message);
             break;
         }
@@ -309,7 +344,7 @@ private slots:
             QCOMPARE(w->IBDatabase1->Connected(), connected);
             w.reset();
             QCOMPARE(boxes.count(), 0);
-            proxy->restore();
+            QVERIFY(proxy->restore());
             // The next run.
             w = tests::makeWindow();
             connectWindow(w.get(), viaProxy());
@@ -321,7 +356,7 @@ private slots:
             QCOMPARE(w->IBTransaction1->Active(), transaction);
             QCOMPARE(w->IBDatabase1->Connected(), connected);
             QCOMPARE(boxes.count(), 0);
-            proxy->restore();
+            QVERIFY(proxy->restore());
             if (step == Cut::Dialect) {
                 connectWindow(w.get(), viaProxy());
                 QVERIFY(w->IBDatabase1->Connected());

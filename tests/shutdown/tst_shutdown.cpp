@@ -365,7 +365,7 @@ std::map<QString, Scenario> scenarios()
                          update();
                          run(kSelectTable);
                          expect(Form1->IBQuery1->cursorOpen(), QStringLiteral("cursor open"));
-                         proxy->cut();
+                         expect(proxy->cut(), QStringLiteral("the proxy's listener closed"));
                          closeWindow();
                      },
                      [](int code) {
