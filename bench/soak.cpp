@@ -41,9 +41,9 @@ int main(int argc, char** argv)
     cycle();
     const long long start = bench::rssBytes();
     const long long heapStart = bench::heapInUse();
-    std::printf("resident before the first cycle: %.1f MiB\n", beforeAny / 1048576.0);
-    std::printf("resident at the start (after cycle 1): %.1f MiB; heap in use %.1f KiB\n", start / 1048576.0,
-                heapStart / 1024.0);
+    std::printf("resident before the first cycle: %.1f MiB\n", double(beforeAny) / 1048576.0);
+    std::printf("resident at the start (after cycle 1): %.1f MiB; heap in use %.1f KiB\n", double(start) / 1048576.0,
+                double(heapStart) / 1024.0);
 
     long long peak = start;
     QElapsedTimer clock;
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
             const long long now = bench::rssBytes();
             peak = std::max(peak, now);
             std::printf("  cycle %5d: resident %.1f MiB, heap in use %.1f KiB, %.1f cycles/s\n", i,
-                        now / 1048576.0, bench::heapInUse() / 1024.0, (i - 1) / bench::seconds(clock));
+                        double(now) / 1048576.0, double(bench::heapInUse()) / 1024.0, (i - 1) / bench::seconds(clock));
             std::fflush(stdout);
         }
     }
@@ -62,9 +62,9 @@ int main(int argc, char** argv)
     const long long end = bench::rssBytes();
     const long long heapEnd = bench::heapInUse();
     const double growth = 100.0 * double(end - start) / double(start);
-    std::printf("resident at the end (after cycle %d): %.1f MiB (peak %.1f MiB)\n", cycles, end / 1048576.0,
-                peak / 1048576.0);
-    std::printf("heap in use at the end: %.1f KiB (%+.1f bytes per cycle)\n", heapEnd / 1024.0,
+    std::printf("resident at the end (after cycle %d): %.1f MiB (peak %.1f MiB)\n", cycles, double(end) / 1048576.0,
+                double(peak) / 1048576.0);
+    std::printf("heap in use at the end: %.1f KiB (%+.1f bytes per cycle)\n", double(heapEnd) / 1024.0,
                 double(heapEnd - heapStart) / double(cycles - 1));
     std::printf("growth: %+.2f%% (goal under 5%%: %s)\n", growth, growth < 5.0 ? "met" : "MISSED");
     std::printf("cycles per second: %.1f (%d cycles in %.1f s)\n", (cycles - 1) / elapsed, cycles - 1, elapsed);
