@@ -101,6 +101,26 @@ enum : unsigned char { DpbVersion1 = 1, DpbUserName = 28, DpbPassword = 29 };
 
 enum : UShort { DsqlClose = 1, DsqlDrop = 2 };
 
+// What isc_dsql_fetch returns when no row is left.
+constexpr Status FetchEnd = 100;
+
+// Statement classes, as the class request reports them.
+enum StatementClass : int {
+    StmtSelect = 1,
+    StmtInsert = 2,
+    StmtUpdate = 3,
+    StmtDelete = 4,
+    StmtDdl = 5,
+    StmtGetSegment = 6,
+    StmtPutSegment = 7,
+    StmtExecProcedure = 8,
+    StmtStartTransaction = 9,
+    StmtCommit = 10,
+    StmtRollback = 11,
+    StmtSelectForUpdate = 12,
+    StmtSetGenerator = 13,
+};
+
 // Codes the layers act on.
 enum : Long {
     CodeLockConflict = 335544345,

@@ -64,6 +64,18 @@ QStringList callsFrom(const QString& prefix)
     return {};
 }
 
+// The entry names of the record that reach the server: the library's local
+// helpers (error text, number decoding) left out.
+QStringList serverNames()
+{
+    static const QStringList local{"isc_sqlcode", "isc_interprete", "fb_interpret", "isc_vax_integer"};
+    QStringList out;
+    for (const QString& name : Shim::names())
+        if (!local.contains(name))
+            out << name;
+    return out;
+}
+
 QStringList namesOf(const QStringList& calls)
 {
     QStringList out;
@@ -110,9 +122,8 @@ private slots:
                                      << "select id from t";
         QTest::newRow("update execution") << "" << QStringList{"isc_dsql_execute:1:" + n(kWrite)}
                                           << "update t set v = v";
-        QTest::newRow("procedure, second run")
-            << "" << QStringList{"isc_dsql_execute2:1:" + n(kArith), "isc_dsql_execute2:2:" + n(kNetwork)}
-            << "execute procedure p_values";
+        QTest::newRow("procedure execution") << "" << QStringList{"isc_dsql_execute2:1:" + n(kNetwork)}
+                                             << "execute procedure p_values";
         QTest::newRow("closing an open cursor") << "select id from t"
                                                 << QStringList{"isc_dsql_free_statement:1:" + n(kLost)}
                                                 << "update t set v = v";
@@ -254,8 +265,7 @@ private slots:
         QVERIFY(!w->IBQuery1->Active());
         QCOMPARE(gridMode(w.get()), Mode::Closed);
         QCOMPARE(w->IBQuery1->SQL(), QStringList{"select id from t"});
-        QCOMPARE(Shim::names(), QStringList({"isc_dsql_free_statement", "isc_sqlcode", "isc_interprete",
-                                             "isc_interprete"}));
+        QCOMPARE(serverNames(), QStringList{"isc_dsql_free_statement"});
     }
 
     // The release of the previous statement: an invalid handle is no
@@ -293,28 +303,28 @@ private slots:
         }
     }
 
-    // A lock conflict on the procedure's first run is shown at once; a lost
-    // link on the first run is retried like any other failure.
-    void procedureFirstRun_data()
+    // A failed procedure run is shown as it is, a lock conflict like any
+    // other error: nothing is prepared or executed again.
+    void procedureRunsOnce_data()
     {
         QTest::addColumn<qlonglong>("code");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("lock conflict") << 335544345LL << true;
-        QTest::newRow("lost link") << qlonglong(kLost) << false;
+        QTest::addColumn<QString>("text");
+        QTest::newRow("lock conflict") << 335544345LL << "lock conflict on no wait transaction";
+        QTest::newRow("other error") << qlonglong(kArith) << "arithmetic exception, numeric overflow, or string truncation";
     }
-    void procedureFirstRun()
+    void procedureRunsOnce()
     {
         QFETCH(qlonglong, code);
-        QFETCH(bool, shown);
+        QFETCH(QString, text);
         tests::Boxes boxes;
         auto w = connectedWindow(file);
         Shim::reset();
         Shim::failNth("isc_dsql_execute2", 1, intptr_t(code));
         run(w.get(), "execute procedure p_values");
-        QCOMPARE(boxes.count(), shown ? 1 : 0);
-        QCOMPARE(Shim::count("isc_dsql_execute2"), shown ? 1 : 2);
-        QCOMPARE(Shim::count("isc_dsql_prepare"), shown ? 1 : 2);
-        QCOMPARE(w->IBQuery1->Active(), !shown);
+        QCOMPARE(boxes.take(), text + QLatin1Char('.'));
+        QCOMPARE(Shim::count("isc_dsql_execute2"), 1);
+        QCOMPARE(Shim::count("isc_dsql_prepare"), 1);
+        QVERIFY(!w->IBQuery1->Active());
         QVERIFY(w->IBDatabase1->Connected());
         QVERIFY(w->IBTransaction1->Active());
     }
