@@ -15,3 +15,14 @@ if(TARGET fbtest_support)
   tarvel_add_server_test(NAME db.query_faults COMMAND tst_query_faults SHIM full TIMEOUT 240
     EXTRA_ENV LC_ALL=C.UTF-8)
 endif()
+
+if(TARGET fbtest_support)
+  # Once through the entry that is told the buffer's size, once under the
+  # older library variant that lacks it.
+  tarvel_test(tst_errortext ${CMAKE_CURRENT_LIST_DIR}/tst_errortext.cpp ${CMAKE_CURRENT_LIST_DIR}/QueryKit.h)
+  target_link_libraries(tst_errortext PRIVATE fbtest_support)
+  tarvel_add_server_test(NAME db.errortext COMMAND tst_errortext SHIM full TIMEOUT 120
+    EXTRA_ENV LC_ALL=C.UTF-8 ERRORTEXT_ENTRY=fb_interpret)
+  tarvel_add_server_test(NAME db.errortext.old_client COMMAND tst_errortext SHIM no_rollback_retaining TIMEOUT 120
+    EXTRA_ENV LC_ALL=C.UTF-8 ERRORTEXT_ENTRY=isc_interprete)
+endif()

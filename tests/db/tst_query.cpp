@@ -315,6 +315,7 @@ private slots:
         auto w = connectedWindow(file);
         Shim::reset();
         run(w.get(), statement);
+        QCOMPARE(isqlOut(file, "set list on; " + seen.toStdString()), QStringLiteral("N 1"));
         QCOMPARE(boxes.count(), 1);
         const QString text = boxes.take();
         QVERIFY2(text.contains(shown), qPrintable(text));
@@ -323,7 +324,6 @@ private slots:
         QCOMPARE(Shim::count("isc_dsql_execute2"), 1);
         QVERIFY(w->IBTransaction1->Active());
         QVERIFY(!w->IBQuery1->Active());
-        QCOMPARE(isqlOut(file, "set list on; " + seen.toStdString()), QStringLiteral("N 1"));
     }
 
     // Computed columns are known by the names the server gives: "low" and
