@@ -1,6 +1,7 @@
 #include "db/client/Sqlda.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace isc {
 
@@ -11,6 +12,13 @@ constexpr std::size_t kWord = sizeof(std::max_align_t);
 std::size_t words(std::size_t bytes)
 {
     return (bytes + kWord - 1) / kWord;
+}
+
+// Zeroed words: a copied std::max_align_t{} need not carry zero padding.
+void zeroed(std::vector<std::max_align_t>& v, std::size_t count)
+{
+    v.resize(count);
+    std::memset(static_cast<void*>(v.data()), 0, count * kWord);
 }
 
 std::size_t bufferSize(const XSQLVAR& v)
@@ -38,7 +46,7 @@ Sqlda::Sqlda(int room)
 void Sqlda::resize(int n)
 {
     n = std::max(n, 1);
-    area_.assign(words(sizeof(XSQLDA) + std::size_t(n - 1) * sizeof(XSQLVAR)), std::max_align_t{});
+    zeroed(area_, words(sizeof(XSQLDA) + std::size_t(n - 1) * sizeof(XSQLVAR)));
     da_ = reinterpret_cast<XSQLDA*>(area_.data());
     da_->version = kSqldaVersion1;
     da_->sqln = Short(n);
@@ -55,7 +63,7 @@ void Sqlda::allocateBuffers()
         offsets[std::size_t(i)] = total;
         total += (bufferSize(var(i)) + 7) & ~std::size_t(7);
     }
-    buffers_.assign(words(total) + 1, std::max_align_t{});
+    zeroed(buffers_, words(total) + 1);
     char* base = reinterpret_cast<char*>(buffers_.data());
     for (int i = 0; i < n; ++i) {
         var(i).sqldata = base + offsets[std::size_t(i)];
@@ -67,6 +75,8 @@ void Sqlda::setText(int i, const char* bytes, Short length)
 {
     XSQLVAR& v = var(i);
     v.sqltype = SqlText;
+    v.sqlscale = 0;
+    v.sqlsubtype = 0;
     v.sqllen = length;
     v.sqldata = const_cast<char*>(bytes);
     nullFlags_[std::size_t(i)] = 0;

@@ -5,6 +5,9 @@ tarvel_test(tst_markers ${CMAKE_CURRENT_LIST_DIR}/tst_markers.cpp)
 add_test(NAME db.markers COMMAND tst_markers)
 set_tests_properties(db.markers PROPERTIES ENVIRONMENT "${TARVEL_GUI_ENV}")
 
+tarvel_test(tst_sqlda ${CMAKE_CURRENT_LIST_DIR}/tst_sqlda.cpp)
+add_test(NAME db.sqlda COMMAND tst_sqlda)
+
 if(TARGET fbtest_support)
   tarvel_test(tst_query ${CMAKE_CURRENT_LIST_DIR}/tst_query.cpp ${CMAKE_CURRENT_LIST_DIR}/QueryKit.h)
   target_link_libraries(tst_query PRIVATE fbtest_support)
