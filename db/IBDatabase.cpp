@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace db {
 
@@ -98,7 +99,7 @@ void TIBDatabase::Open()
         paramsChanged_ = false;
     }
     const QByteArray path = rtl::toNarrow(databaseName_, "database path");
-    if (path.size() > 32767)
+    if (path.size() > std::numeric_limits<isc::Short>::max())  // its length travels as 16 bits
         raiseClientError(Msg::PathTooLong);
     isc::StatusVector status{};
     linkLost_ = false;

@@ -44,7 +44,7 @@ QStringList splitLines(const QString& text)
 
 QString aliasOf(const isc::XSQLVAR& v)
 {
-    return rtl::fromNarrow(v.aliasname, std::clamp<int>(v.aliasname_length, 0, 31));
+    return rtl::fromNarrow(v.aliasname, std::clamp<int>(v.aliasname_length, 0, isc::kSqlvarNameLength));
 }
 
 } // namespace
@@ -340,8 +340,8 @@ void TIBQuery::buildFields()
             continue;
         f.name = columnNames_[i];
         f.column = i;
-        f.relation = rtl::fromNarrow(v.relname, std::clamp<int>(v.relname_length, 0, 31));
-        f.origin = rtl::fromNarrow(v.sqlname, std::clamp<int>(v.sqlname_length, 0, 31));
+        f.relation = rtl::fromNarrow(v.relname, std::clamp<int>(v.relname_length, 0, isc::kSqlvarNameLength));
+        f.origin = rtl::fromNarrow(v.sqlname, std::clamp<int>(v.sqlname_length, 0, isc::kSqlvarNameLength));
         if (!f.relation.isEmpty() && !f.origin.isEmpty())
             relations << f.relation;
         fields_.push_back(std::move(f));

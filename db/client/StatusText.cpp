@@ -71,7 +71,7 @@ void raiseDatabaseError(const Status* status)
 {
     const Long sqlCode = ClientLibrary::api().sqlcode(status);
     QString text = statusText(status);
-    if (sqlCode == -551)
+    if (sqlCode == SqlCodeNoPermission)
         throw rtl::EIBInterBaseRoleError(std::move(text), sqlCode, firstErrorCode(status));
     throw rtl::EIBInterBaseError(std::move(text), sqlCode, firstErrorCode(status));
 }
