@@ -23,8 +23,13 @@ const char kSetup[] =
     "create table t (id integer not null primary key, name varchar(20), v integer);\n"
     "insert into t values (1, 'one', 10);\n"
     "insert into t values (2, 'two', 20);\n"
+    "create generator g_touch;\n"
     "set term ^;\n"
     "create procedure p_values returns (a integer) as begin a = 7; end^\n"
+    "create procedure p_touch as declare n integer; begin\n"
+    "  n = gen_id(g_touch, 1);\n"
+    "  update t set v = v + 1 where id = 1;\n"
+    "end^\n"
     "set term ;^\n";
 
 constexpr intptr_t kLost = 335544741;
@@ -325,6 +330,50 @@ private slots:
         QCOMPARE(Shim::count("isc_dsql_execute2"), 1);
         QCOMPARE(Shim::count("isc_dsql_prepare"), 1);
         QVERIFY(!w->IBQuery1->Active());
+        QVERIFY(w->IBDatabase1->Connected());
+        QVERIFY(w->IBTransaction1->Active());
+    }
+
+    // The same against the server: the procedure's update waits on a row
+    // that another attachment holds, which then commits; the conflict is
+    // shown, and the procedure's step of the sequence happened once.
+    void procedureMeetingAConflictRunsOnce()
+    {
+        tests::Boxes boxes;
+        const std::string own = freshDatabase();
+        auto w = connectedWindow(own);
+        db::TIBDatabase holderDb(QStringLiteral("holder"));
+        db::TIBTransaction holderTr(QStringLiteral("holderTr"));
+        db::TIBQuery holder(QStringLiteral("holderQuery"));
+        holderDb.setDefaultTransaction(&holderTr);
+        holderTr.setDefaultDatabase(&holderDb);
+        holder.setDatabase(&holderDb);
+        holder.setTransaction(&holderTr);
+        holderDb.setDatabaseName(path(own));
+        holderDb.addParam(QStringLiteral("user_name=") + q(fbtest::user()));
+        holderDb.addParam(QStringLiteral("password=") + q(fbtest::password()));
+        holder.setSQLText(QStringLiteral("update t set v = 100 where id = 1"));
+        holder.Open();
+        run(w.get(), "select id from t");  // the window's snapshot starts before the holder commits
+        QCOMPARE(boxes.count(), 0);
+
+        Shim::reset();
+        std::atomic<bool> done{false};
+        std::thread committer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!done && Shim::count("isc_dsql_execute2") < 1 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            holderTr.CommitRetaining();
+        });
+        const Raised r = runDirect(w.get(), "execute procedure p_touch");
+        done = true;
+        committer.join();
+
+        QCOMPARE(r.kind, QStringLiteral("EIBInterBaseError"));
+        QVERIFY2(r.message.contains(QStringLiteral("update conflicts with concurrent update")), qPrintable(r.message));
+        QCOMPARE(isqlOut(own, "set list on; select gen_id(g_touch, 0) as n from rdb$database;"), QStringLiteral("N 1"));
+        QCOMPARE(Shim::count("isc_dsql_execute2"), 1);
         QVERIFY(w->IBDatabase1->Connected());
         QVERIFY(w->IBTransaction1->Active());
     }
