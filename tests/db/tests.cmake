@@ -1,5 +1,6 @@
-# The query layer: the marker rule on its own, then "Executar SQL" against
-# the private server, through the pass-through test client library.
+# The query layer: the marker rule and the descriptor areas on their own,
+# then "Executar SQL" against the private server, through the pass-through
+# test client library.
 
 tarvel_test(tst_markers ${CMAKE_CURRENT_LIST_DIR}/tst_markers.cpp)
 add_test(NAME db.markers COMMAND tst_markers)
@@ -17,11 +18,9 @@ if(TARGET fbtest_support)
   target_link_libraries(tst_query_faults PRIVATE fbtest_support)
   tarvel_add_server_test(NAME db.query_faults COMMAND tst_query_faults SHIM full TIMEOUT 240
     EXTRA_ENV LC_ALL=C.UTF-8)
-endif()
 
-if(TARGET fbtest_support)
-  # Once through the entry that is told the buffer's size, once under the
-  # older library variant that lacks it.
+  # The error text: once through the entry that is told the buffer's size,
+  # once under the older library variant that lacks it.
   tarvel_test(tst_errortext ${CMAKE_CURRENT_LIST_DIR}/tst_errortext.cpp ${CMAKE_CURRENT_LIST_DIR}/QueryKit.h)
   target_link_libraries(tst_errortext PRIVATE fbtest_support)
   tarvel_add_server_test(NAME db.errortext COMMAND tst_errortext SHIM full TIMEOUT 120
