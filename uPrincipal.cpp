@@ -75,7 +75,7 @@ void TForm1::DestroyComponents()
     SENHA = USUARIO = CAMINHO = nullptr;
     Label3 = Label2 = Label1 = LBCONECTADO = nullptr;
 
-    IBQuery1->destroy();
+    IBQuery1->closeAndRelease();
     delete IBQuery1;
     IBQuery1 = nullptr;
     delete DataSource1;

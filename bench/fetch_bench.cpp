@@ -16,6 +16,7 @@
 
 #include "db/ParamBlock.h"
 #include "db/client/ClientLibrary.h"
+#include "db/client/Sqlda.h"
 #include "db/client/StatusText.h"
 
 #include <algorithm>
@@ -56,8 +57,8 @@ void attachAndStart(const std::string& path, const std::string& user, const std:
     check(api.start_multiple(status, &tr, 1, &teb), status, "start transaction");
 }
 
-// The select through the client library alone: our own area, one fetch per
-// row, nothing kept. Only the fetch loop is timed, as only the fetching is
+// The select through the client library alone: one fetch per row into one
+// area, nothing kept. Only the fetch loop is timed, as only the fetching is
 // timed on the window's side.
 BareResult bareFetch(const std::string& path, const std::string& user, const std::string& password)
 {
@@ -72,26 +73,17 @@ BareResult bareFetch(const std::string& path, const std::string& user, const std
     check(api.dsql_prepare(status, &tr, &stmt, 0, kBigSelect, 3, nullptr), status, "prepare");
 
     constexpr int kColumns = 4;
-    std::vector<std::max_align_t> daStorage(
-        (sizeof(isc::XSQLDA) + (kColumns - 1) * sizeof(isc::XSQLVAR)) / sizeof(std::max_align_t) + 1);
-    auto* da = reinterpret_cast<isc::XSQLDA*>(daStorage.data());
-    da->version = isc::kSqldaVersion1;
-    da->sqln = kColumns;
-    check(api.dsql_describe(status, &stmt, 3, da), status, "describe");
-    if (da->sqld != kColumns)
+    isc::Sqlda da(kColumns);
+    check(api.dsql_describe(status, &stmt, 3, da.get()), status, "describe");
+    if (da.count() != kColumns)
         bench::die("the select does not have four columns");
+    da.allocateBuffers();
 
-    std::vector<std::vector<std::max_align_t>> buffers(kColumns);
-    std::vector<isc::Short> indicators(kColumns);
     int textColumn = -1;
     double fixedBytes = 0;
     for (int i = 0; i < kColumns; ++i) {
-        isc::XSQLVAR& v = da->sqlvar[i];
-        const bool varying = (v.sqltype & ~1) == isc::SqlVarying;
-        buffers[i].resize(std::size_t(v.sqllen) / sizeof(std::max_align_t) + 2);
-        v.sqldata = reinterpret_cast<char*>(buffers[i].data());
-        v.sqlind = &indicators[i];
-        if (varying)
+        const isc::XSQLVAR& v = da.var(i);
+        if ((v.sqltype & ~1) == isc::SqlVarying)
             textColumn = i;
         else
             fixedBytes += v.sqllen;
@@ -102,12 +94,12 @@ BareResult bareFetch(const std::string& path, const std::string& user, const std
     check(api.dsql_execute(status, &tr, &stmt, 3, nullptr), status, "execute");
     BareResult r;
     long long textBytes = 0;
-    const char* text = da->sqlvar[textColumn].sqldata;
+    const char* text = da.var(textColumn).sqldata;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        const isc::Status f = api.dsql_fetch(status, &stmt, isc::kSqldaVersion1, da);
-        if (f == 100)
+        const isc::Status f = api.dsql_fetch(status, &stmt, isc::kSqldaVersion1, da.get());
+        if (f == isc::FetchEnd)
             break;
         check(f, status, "fetch");
         std::uint16_t len;
@@ -138,30 +130,19 @@ std::vector<double> bareFirstRows(const std::string& path, const std::string& us
     isc::TrHandle tr = 0;
     attachAndStart(path, user, password, db, tr);
 
-    std::vector<std::max_align_t> daStorage(
-        (sizeof(isc::XSQLDA) + 3 * sizeof(isc::XSQLVAR)) / sizeof(std::max_align_t) + 1);
-    std::vector<std::max_align_t> buffer(64);
-    std::vector<isc::Short> indicators(4);
     std::vector<double> times;
     for (int r = 0; r < reps; ++r) {
-        auto* da = reinterpret_cast<isc::XSQLDA*>(daStorage.data());
-        da->version = isc::kSqldaVersion1;
-        da->sqln = 4;
+        isc::Sqlda da(4);
         QElapsedTimer clock;
         clock.start();
         isc::StmtHandle stmt = 0;
         check(api.dsql_alloc_statement2(status, &db, &stmt), status, "allocate");
-        check(api.dsql_prepare(status, &tr, &stmt, 0, sql, 3, da), status, "prepare");
-        char* at = reinterpret_cast<char*>(buffer.data());
-        for (int i = 0; i < da->sqld; ++i) {
-            da->sqlvar[i].sqldata = at;
-            da->sqlvar[i].sqlind = &indicators[i];
-            at += (da->sqlvar[i].sqllen + 2 + 7) & ~7;
-        }
+        check(api.dsql_prepare(status, &tr, &stmt, 0, sql, 3, da.get()), status, "prepare");
+        da.allocateBuffers();
         check(api.dsql_execute(status, &tr, &stmt, 3, nullptr), status, "execute");
         for (int i = 0; i < rows; ++i) {
-            const isc::Status f = api.dsql_fetch(status, &stmt, isc::kSqldaVersion1, da);
-            if (f == 100)
+            const isc::Status f = api.dsql_fetch(status, &stmt, isc::kSqldaVersion1, da.get());
+            if (f == isc::FetchEnd)
                 break;
             check(f, status, "fetch");
         }

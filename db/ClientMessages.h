@@ -1,35 +1,4 @@
 #pragma once
-// The data-access layer's own messages, by number. Numbers 1 and 3 are the
-// ones the rest of the system relies on.
-
-#include <QString>
-
-namespace db {
-
-enum class Msg : int {
-    LibraryNotFound = 1,
-    IB70Feature = 2,
-    IB60Feature = 3,
-    IB71Feature = 4,
-    IB65Feature = 5,
-    DatabaseNameMissing = 6,
-    TransactionNotActive = 7,
-    EmptySQLStatement = 8,
-    SQLParseError = 9,
-    UnknownError = 10,
-    NotPermitted = 11,
-    UnknownSQLDataType = 12,
-    InvalidDataConversion = 13,
-    ParameterTooLong = 14,
-    PathTooLong = 15,
-    ZeroInStatement = 16,
-};
-
-QString clientMessage(Msg m);
-
-// EIBClientError with the message's placeholders filled in order.
-[[noreturn]] void raiseClientError(Msg m);
-[[noreturn]] void raiseClientError(Msg m, const QString& arg);
-[[noreturn]] void raiseClientError(Msg m, int arg);
-
-} // namespace db
+// The layer's messages live with the client binding, which raises two of
+// them itself; this name stays for the layer's own sources.
+#include "db/client/ClientMessages.h"

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace db {
 
@@ -20,16 +21,6 @@ const char kComputedColumns[] =
     "SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
     "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
     "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$COMPUTED_BLR IS NOT NULL";
-
-// A one-column area of our own for the catalogue statement.
-struct OneVar {
-    isc::XSQLDA da{};
-    OneVar()
-    {
-        da.version = isc::kSqldaVersion1;
-        da.sqln = 1;
-    }
-};
 
 } // namespace
 
@@ -108,10 +99,11 @@ void TIBDatabase::Open()
         paramsChanged_ = false;
     }
     const QByteArray path = rtl::toNarrow(databaseName_, "database path");
-    if (path.size() > 32767)
+    if (path.size() > std::numeric_limits<isc::Short>::max())  // its length travels as 16 bits
         raiseClientError(Msg::PathTooLong);
     isc::StatusVector status{};
     linkLost_ = false;
+    // A failed attach leaves nothing to close: its error is raised as it stands.
     if (isc::ClientLibrary::api().attach_database(status, isc::Short(path.size()), path.constData(), &handle_,
                                                   isc::Short(dpb_.size()), dpb_.constData())
         != 0) {
@@ -121,20 +113,41 @@ void TIBDatabase::Open()
     readDialect();
 }
 
+void TIBDatabase::check(isc::Status result, const isc::Status* status, OnLostLink rule)
+{
+    if (result == 0)
+        return;
+    if (isc::isLostConnection(status)) {
+        switch (rule) {
+        case OnLostLink::CloseNow: {
+            rtl::EIBInterBaseError error = isc::interBaseError(status);
+            forceClose();
+            throw error;
+        }
+        case OnLostLink::CloseAtNextUse:
+            linkLost_ = true;
+            break;
+        case OnLostLink::NotRaisedCloseAtNextUse:
+            linkLost_ = true;
+            return;
+        }
+    }
+    isc::raiseDatabaseError(status);
+}
+
+void TIBDatabase::closeIfLinkLost()
+{
+    if (linkLost_)
+        forceClose();
+}
+
 void TIBDatabase::readDialect()
 {
     const isc::Entries& api = isc::ClientLibrary::api();
     const char items[] = {isc::InfoDbSqlDialect};
     char answer[64] = {};
     isc::StatusVector status{};
-    if (api.database_info(status, &handle_, 1, items, sizeof answer, answer) != 0) {
-        if (isc::isLostConnection(status)) {
-            rtl::EIBInterBaseError error = isc::interBaseError(status);
-            forceClose();
-            throw error;
-        }
-        isc::raiseDatabaseError(status);
-    }
+    check(api.database_info(status, &handle_, 1, items, sizeof answer, answer), status, OnLostLink::CloseNow);
     int dialect = 1;
     if (answer[0] == isc::InfoDbSqlDialect) {
         const int length = api.vax_integer(answer + 1, 2);
@@ -154,21 +167,23 @@ void TIBDatabase::Close()
         return;
     }
     for (TIBQuery* q : std::vector<TIBQuery*>(queries_))
-        q->closeForConnection();
+        q->closeAndRelease();
     for (TIBTransaction* t : transactions_)
         t->forcedEnd();
     releaseOwnStatements(true);
-    detachOrRaise();
+    isc::StatusVector status{};
+    if (!detach(status))
+        isc::raiseDatabaseError(status);
 }
 
-void TIBDatabase::detachOrRaise()
+bool TIBDatabase::detach(isc::Status* status) noexcept
 {
-    isc::StatusVector status{};
     if (isc::ClientLibrary::api().detach_database(status, &handle_) != 0)
-        isc::raiseDatabaseError(status);
+        return false;
     handle_ = 0;
     DBSQLDialect = 1;
     linkLost_ = false;
+    return true;
 }
 
 void TIBDatabase::forceClose() noexcept
@@ -192,22 +207,21 @@ void TIBDatabase::closeQuietly() noexcept
 {
     if (!Connected())
         return;
-    try {
-        if (linkLost_)
-            throw 0;
-        // Statements of our own first: a failure here gives them up.
-        isc::StatusVector status{};
-        if (lookupStmt_ && isc::ClientLibrary::api().dsql_free_statement(status, &lookupStmt_, isc::DsqlDrop) != 0)
-            throw 0;
+    // Statements of our own first: a failure there gives them up. The
+    // forced close also tries a failed detach again.
+    isc::StatusVector status{};
+    bool closed = false;
+    if (!linkLost_
+        && (!lookupStmt_ || isc::ClientLibrary::api().dsql_free_statement(status, &lookupStmt_, isc::DsqlDrop) == 0)) {
         lookupStmt_ = 0;
+        lookupColumns_.reset();
         for (TIBTransaction* t : transactions_)
             t->forcedEnd();
         forcedEndOfWork(lookupTr_);
-        detachOrRaise();
-    } catch (...) {
-        // The detach is tried again by the forced close.
-        forceClose();
+        closed = detach(status);
     }
+    if (!closed)
+        forceClose();
 }
 
 void TIBDatabase::releaseOwnStatements(bool callClient) noexcept
@@ -217,100 +231,52 @@ void TIBDatabase::releaseOwnStatements(bool callClient) noexcept
         isc::ClientLibrary::api().dsql_free_statement(ignored, &lookupStmt_, isc::DsqlDrop);
     }
     lookupStmt_ = 0;
+    lookupColumns_.reset();
 }
 
 bool TIBDatabase::isComputed(const QString& relation, const QString& column) const
 {
-    auto it = computed_.constFind(relation.trimmed().toUpper());
-    return it != computed_.cend() && it->contains(column.trimmed().toUpper());
+    auto it = computed_.constFind(relation);
+    return it != computed_.cend() && it->contains(column);
 }
 
 void TIBDatabase::lookUpTables(const QStringList& relations)
 {
-    // Known by the upper-cased name, asked for as the server spelled it: a
-    // quoted lower-case table name is a different table from its upper case.
     QStringList pending;
-    QStringList spelled;
-    for (const QString& r : relations) {
-        const QString key = r.trimmed().toUpper();
-        if (!key.isEmpty() && !computed_.contains(key) && !pending.contains(key)) {
-            pending << key;
-            spelled << r.trimmed();
-        }
-    }
+    for (const QString& r : relations)
+        if (!r.isEmpty() && !computed_.contains(r) && !pending.contains(r))
+            pending << r;
     if (pending.isEmpty())
         return;
     // Whatever happens below, these tables count as looked up.
-    for (const QString& key : pending)
-        computed_.insert(key, {});
+    for (const QString& r : pending)
+        computed_.insert(r, {});
 
     const isc::Entries& api = isc::ClientLibrary::api();
     isc::StatusVector status{};
-    auto check = [&](isc::Status result) {
-        if (result != 0) {
-            if (isc::isLostConnection(status))
-                noteLostLink();
-            isc::raiseDatabaseError(status);
-        }
-    };
     const bool started = lookupTr_ == 0;
     if (started) {
         isc::TransactionBlock teb{&handle_, 0, nullptr};
-        check(api.start_multiple(status, &lookupTr_, 1, &teb));
+        check(api.start_multiple(status, &lookupTr_, 1, &teb), status, OnLostLink::CloseAtNextUse);
     }
     try {
         if (!lookupStmt_) {
-            check(api.dsql_alloc_statement2(status, &handle_, &lookupStmt_));
-            if (api.dsql_prepare(status, &lookupTr_, &lookupStmt_, 0, kComputedColumns, isc::UShort(SQLDialect),
-                                 nullptr)
-                != 0) {
+            check(api.dsql_alloc_statement2(status, &handle_, &lookupStmt_), status, OnLostLink::CloseAtNextUse);
+            // The prepare describes the one column into the area.
+            auto columns = std::make_unique<isc::Sqlda>(1);
+            const isc::Status r = api.dsql_prepare(status, &lookupTr_, &lookupStmt_, 0, kComputedColumns,
+                                                   isc::UShort(SQLDialect), columns->get());
+            if (r != 0) {
                 isc::StatusVector ignored{};
                 api.dsql_free_statement(ignored, &lookupStmt_, isc::DsqlDrop);
                 lookupStmt_ = 0;
-                check(1);
             }
+            check(r, status, OnLostLink::CloseAtNextUse);
+            columns->allocateBuffers();
+            lookupColumns_ = std::move(columns);
         }
-        for (qsizetype k = 0; k < pending.size(); ++k) {
-            const QString& key = pending[k];
-            const QByteArray name = rtl::toNarrow(spelled[k], "table name");
-            OneVar in;
-            in.da.sqld = 1;
-            isc::XSQLVAR& p = in.da.sqlvar[0];
-            p.sqltype = isc::SqlText;
-            p.sqllen = isc::Short(name.size());
-            p.sqldata = const_cast<char*>(name.constData());
-            isc::Short notNull = 0;
-            p.sqlind = &notNull;
-
-            OneVar out;
-            char column[2 + 256] = {};
-            isc::Short ind = 0;
-            isc::XSQLVAR& c = out.da.sqlvar[0];
-            out.da.sqld = 1;
-            c.sqltype = isc::SqlVarying + 1;
-            c.sqllen = 252;
-            c.sqldata = column;
-            c.sqlind = &ind;
-
-            check(api.dsql_execute2(status, &lookupTr_, &lookupStmt_, isc::UShort(SQLDialect), &in.da, nullptr));
-            QSet<QString>& set = computed_[key];
-            for (int guard = 0; guard < 100000; ++guard) {
-                const isc::Status r = api.dsql_fetch(status, &lookupStmt_, isc::kSqldaVersion1, &out.da);
-                if (r == 100)
-                    break;
-                if (r != 0) {
-                    isc::StatusVector ignored{};
-                    api.dsql_free_statement(ignored, &lookupStmt_, isc::DsqlClose);
-                    check(r);
-                }
-                if (ind != -1) {
-                    std::uint16_t len;
-                    std::memcpy(&len, column, 2);
-                    set.insert(rtl::fromNarrow(column + 2, len).trimmed().toUpper());
-                }
-            }
-            check(api.dsql_free_statement(status, &lookupStmt_, isc::DsqlClose));
-        }
+        for (const QString& r : pending)
+            lookUp(r, computed_[r]);
     } catch (...) {
         if (started)
             forcedEndOfWork(lookupTr_);
@@ -320,11 +286,39 @@ void TIBDatabase::lookUpTables(const QStringList& relations)
         isc::StatusVector commitStatus{};
         if (api.commit_transaction(commitStatus, &lookupTr_) != 0) {
             forcedEndOfWork(lookupTr_);
-            lookupTr_ = 0;
             isc::raiseDatabaseError(commitStatus);
         }
         lookupTr_ = 0;
     }
+}
+
+// The computed columns of one table, through the prepared look-up.
+void TIBDatabase::lookUp(const QString& relation, QSet<QString>& computed)
+{
+    const isc::Entries& api = isc::ClientLibrary::api();
+    isc::StatusVector status{};
+    const QByteArray name = rtl::toNarrow(relation, "table name");
+    isc::Sqlda in(1);
+    in.setText(0, name.constData(), isc::Short(name.size()));
+    check(api.dsql_execute2(status, &lookupTr_, &lookupStmt_, isc::UShort(SQLDialect), in.get(), nullptr), status,
+          OnLostLink::CloseAtNextUse);
+    const isc::XSQLVAR& column = lookupColumns_->var(0);
+    for (;;) {
+        const isc::Status r = api.dsql_fetch(status, &lookupStmt_, isc::kSqldaVersion1, lookupColumns_->get());
+        if (r == isc::FetchEnd)
+            break;
+        if (r != 0) {
+            isc::StatusVector ignored{};
+            api.dsql_free_statement(ignored, &lookupStmt_, isc::DsqlClose);
+            check(r, status, OnLostLink::CloseAtNextUse);
+        }
+        if (*column.sqlind != -1) {
+            isc::Short length;
+            std::memcpy(&length, column.sqldata, sizeof length);
+            computed.insert(rtl::fromNarrow(column.sqldata + 2, std::clamp<isc::Short>(length, 0, column.sqllen)));
+        }
+    }
+    check(api.dsql_free_statement(status, &lookupStmt_, isc::DsqlClose), status, OnLostLink::CloseAtNextUse);
 }
 
 } // namespace db

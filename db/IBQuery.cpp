@@ -16,70 +16,11 @@
 
 namespace db {
 
-struct TIBQuery::Area {
-    std::vector<std::max_align_t> storage;
-    std::vector<std::max_align_t> buffer;
-    std::vector<isc::Short> indicators;
-    isc::XSQLDA* da = nullptr;
-
-    explicit Area(int n) { resize(n); }
-
-    void resize(int n)
-    {
-        n = std::max(n, 1);
-        const std::size_t bytes = sizeof(isc::XSQLDA) + std::size_t(n - 1) * sizeof(isc::XSQLVAR);
-        storage.assign((bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t), std::max_align_t{});
-        da = reinterpret_cast<isc::XSQLDA*>(storage.data());
-        da->version = isc::kSqldaVersion1;
-        da->sqln = isc::Short(n);
-    }
-    int count() const { return da->sqld; }
-    isc::XSQLVAR& var(int i) { return da->sqlvar[i]; }
-
-    static std::size_t bufferSize(const isc::XSQLVAR& v)
-    {
-        switch (v.sqltype & ~1) {
-        case isc::SqlVarying:
-            return std::size_t(v.sqllen) + 2;
-        case isc::SqlBlob:
-        case isc::SqlArray:
-        case isc::SqlQuad:
-        case isc::SqlTimestamp:
-            return 8;
-        default:
-            return std::max<std::size_t>(std::size_t(std::max<isc::Short>(v.sqllen, 0)), 1);
-        }
-    }
-
-    void allocateBuffers()
-    {
-        const int n = count();
-        std::size_t total = 0;
-        std::vector<std::size_t> offsets(n);
-        for (int i = 0; i < n; ++i) {
-            offsets[i] = total;
-            total += (bufferSize(var(i)) + 7) & ~std::size_t(7);
-        }
-        buffer.assign(total / sizeof(std::max_align_t) + 1, std::max_align_t{});
-        indicators.assign(std::size_t(std::max(n, 1)), 0);
-        char* base = reinterpret_cast<char*>(buffer.data());
-        for (int i = 0; i < n; ++i) {
-            var(i).sqldata = base + offsets[i];
-            var(i).sqlind = &indicators[i];
-        }
-    }
-};
-
 namespace {
 
 bool ignoredAtCursorClose(const isc::Status* s)
 {
     return isc::holdsCode(s, isc::CodeBadStmtHandle) || isc::holdsCode(s, isc::CodeCursorClosed);
-}
-
-bool ignoredAtRelease(const isc::Status* s)
-{
-    return isc::holdsCode(s, isc::CodeBadStmtHandle) || isc::isLostConnection(s);
 }
 
 QStringList splitLines(const QString& text)
@@ -103,7 +44,7 @@ QStringList splitLines(const QString& text)
 
 QString aliasOf(const isc::XSQLVAR& v)
 {
-    return rtl::fromNarrow(v.aliasname, std::clamp<int>(v.aliasname_length, 0, 31));
+    return rtl::fromNarrow(v.aliasname, std::clamp<int>(v.aliasname_length, 0, isc::kSqlvarNameLength));
 }
 
 } // namespace
@@ -118,7 +59,7 @@ TIBQuery::TIBQuery(QString name)
 TIBQuery::~TIBQuery()
 {
     try {
-        destroy();
+        closeAndRelease();
     } catch (...) {
         abandon();
     }
@@ -184,8 +125,8 @@ void TIBQuery::setSQLText(const QString& text)
 void TIBQuery::changeText(QStringList lines)
 {
     Close();
-    if (database_ && database_->linkLost())
-        database_->forceClose();
+    if (database_)
+        database_->closeIfLinkLost();
     if (prepared_) {
         // The answer serves nothing; the statement counts as unprepared.
         prepared_ = false;
@@ -193,31 +134,28 @@ void TIBQuery::changeText(QStringList lines)
     }
     paramNames_.clear();
     lines_ = std::move(lines);
-    releaseStatement(true);
+    releaseStatement();
 }
 
 void TIBQuery::requestRowCounts()
 {
+    // A statement outlives its connection only as a dead handle.
+    if (!database_)
+        return;
     const char items[] = {isc::InfoSqlRecords};
     char answer[128] = {};
     isc::StatusVector status{};
-    if (isc::ClientLibrary::api().dsql_sql_info(status, &stmt_, 1, items, sizeof answer, answer) != 0) {
-        if (isc::isLostConnection(status) && database_)
-            database_->noteLostLink();
-        isc::raiseDatabaseError(status);
-    }
+    database_->check(isc::ClientLibrary::api().dsql_sql_info(status, &stmt_, 1, items, sizeof answer, answer),
+                     status, OnLostLink::CloseAtNextUse);
 }
 
-void TIBQuery::releaseStatement(bool raise)
+void TIBQuery::releaseStatement()
 {
     if (stmt_ && database_ && database_->Connected()) {
         isc::StatusVector status{};
-        if (isc::ClientLibrary::api().dsql_free_statement(status, &stmt_, isc::DsqlDrop) != 0) {
-            if (isc::isLostConnection(status) && database_)
-                database_->noteLostLink();
-            if (raise && !ignoredAtRelease(status))
-                isc::raiseDatabaseError(status);
-        }
+        const isc::Status result = isc::ClientLibrary::api().dsql_free_statement(status, &stmt_, isc::DsqlDrop);
+        if (!isc::holdsCode(status, isc::CodeBadStmtHandle))
+            database_->check(result, status, OnLostLink::NotRaisedCloseAtNextUse);
     }
     stmt_ = 0;
     prepared_ = false;
@@ -239,30 +177,12 @@ void TIBQuery::Close()
 void TIBQuery::closeCursor()
 {
     cursorOpen_ = false;
+    if (!database_)
+        return;  // the cursor went with its connection
     isc::StatusVector status{};
-    if (isc::ClientLibrary::api().dsql_free_statement(status, &stmt_, isc::DsqlClose) != 0
-        && !ignoredAtCursorClose(status)) {
-        if (isc::isLostConnection(status))
-            lostConnection(status);
-        isc::raiseDatabaseError(status);
-    }
-}
-
-void TIBQuery::lostConnection(const isc::Status* status)
-{
-    rtl::EIBInterBaseError error = isc::interBaseError(status);
-    if (database_)
-        database_->forceClose();
-    else
-        abandon();
-    throw error;
-}
-
-void TIBQuery::fail(const isc::Status* status)
-{
-    if (isc::isLostConnection(status))
-        lostConnection(status);
-    isc::raiseDatabaseError(status);
+    const isc::Status result = isc::ClientLibrary::api().dsql_free_statement(status, &stmt_, isc::DsqlClose);
+    if (!ignoredAtCursorClose(status))
+        database_->check(result, status, OnLostLink::CloseNow);
 }
 
 void TIBQuery::Open()
@@ -288,10 +208,7 @@ void TIBQuery::Open()
 
     // Every marker goes as NULL: nothing ever gives a parameter a value.
     if (in_)
-        for (int i = 0; i < in_->count(); ++i) {
-            in_->var(i).sqltype |= 1;
-            *in_->var(i).sqlind = -1;
-        }
+        in_->setAllNull();
 
     try {
         execute();
@@ -310,7 +227,7 @@ void TIBQuery::Open()
     }
 
     active_ = true;
-    eof_ = statementClass_ != 1;
+    eof_ = statementClass_ != isc::StmtSelect;
     notify(DataSetObserver::Event::Opened);
 }
 
@@ -324,39 +241,43 @@ void TIBQuery::prepare()
     const isc::Entries& api = isc::ClientLibrary::api();
     const auto dialect = isc::UShort(database_->SQLDialect);
     isc::StatusVector status{};
-    releaseStatement(false);
-    if (api.dsql_alloc_statement2(status, database_->handle(), &stmt_) != 0) {
+    // The change of the text released the previous statement.
+    const isc::Status allocated = api.dsql_alloc_statement2(status, database_->handle(), &stmt_);
+    if (allocated != 0)
         stmt_ = 0;
-        fail(status);
-    }
+    database_->check(allocated, status, OnLostLink::CloseNow);
     try {
-        if (api.dsql_prepare(status, transaction_->handle(), &stmt_, 0, bytes.constData(), dialect, nullptr) != 0)
-            fail(status);
+        database_->check(api.dsql_prepare(status, transaction_->handle(), &stmt_, 0, bytes.constData(), dialect,
+                                          nullptr),
+                         status, OnLostLink::CloseNow);
 
         const char items[] = {isc::InfoSqlStmtType};
         char answer[32] = {};
-        if (api.dsql_sql_info(status, &stmt_, 1, items, sizeof answer, answer) != 0)
-            fail(status);
+        database_->check(api.dsql_sql_info(status, &stmt_, 1, items, sizeof answer, answer), status,
+                         OnLostLink::CloseNow);
         if (answer[0] != isc::InfoSqlStmtType)
             raiseClientError(Msg::UnknownError);
         const int length = api.vax_integer(answer + 1, 2);
         statementClass_ = api.vax_integer(answer + 3, isc::Short(length)) & 0xFF;
 
-        if (statementClass_ == 6 || statementClass_ == 7 || statementClass_ == 9)
+        if (statementClass_ == isc::StmtGetSegment || statementClass_ == isc::StmtPutSegment
+            || statementClass_ == isc::StmtStartTransaction)
             raiseClientError(Msg::NotPermitted);
 
         paramNames_ = scanned.params;
         in_.reset();
         out_.reset();
         columnNames_.clear();
-        const bool described = (statementClass_ >= 1 && statementClass_ <= 5) || statementClass_ == 8
-                               || (statementClass_ >= 10 && statementClass_ <= 13);
+        // Classes 6, 7 and 9 were refused above.
+        const bool described = statementClass_ >= isc::StmtSelect && statementClass_ <= isc::StmtSetGenerator;
+        const bool hasColumns = statementClass_ == isc::StmtSelect || statementClass_ == isc::StmtExecProcedure
+                                || statementClass_ == isc::StmtSelectForUpdate;
         if (described) {
             if (!scanned.params.isEmpty())
                 hadMarkers_ = true;
             if (hadMarkers_)
                 describeInto(in_, true);
-            if (statementClass_ == 1 || statementClass_ == 8 || statementClass_ == 12) {
+            if (hasColumns) {
                 describeInto(out_, false);
                 QStringList aliases;
                 for (int i = 0; i < out_->count(); ++i)
@@ -379,28 +300,22 @@ void TIBQuery::prepare()
     prepared_ = true;
 }
 
-void TIBQuery::describeInto(std::unique_ptr<Area>& area, bool markers)
+void TIBQuery::describeInto(std::unique_ptr<isc::Sqlda>& area, bool markers)
 {
     const isc::Entries& api = isc::ClientLibrary::api();
     const auto dialect = isc::UShort(database_->SQLDialect);
     auto describe = [&] {
         isc::StatusVector status{};
-        const isc::Status r = markers ? api.dsql_describe_bind(status, &stmt_, dialect, area->da)
-                                      : api.dsql_describe(status, &stmt_, dialect, area->da);
-        if (r != 0) {
-            // Markers raise their error as it stands; columns know the lost link.
-            if (markers) {
-                if (isc::isLostConnection(status))
-                    database_->noteLostLink();
-                isc::raiseDatabaseError(status);
-            }
-            fail(status);
-        }
+        if (markers)
+            database_->check(api.dsql_describe_bind(status, &stmt_, dialect, area->get()), status,
+                             OnLostLink::CloseAtNextUse);
+        else
+            database_->check(api.dsql_describe(status, &stmt_, dialect, area->get()), status, OnLostLink::CloseNow);
     };
-    area = std::make_unique<Area>(markers ? std::max<int>(int(paramNames_.size()), 1) : 1);
+    area = std::make_unique<isc::Sqlda>(markers ? std::max<int>(int(paramNames_.size()), 1) : 1);
     describe();
-    if (area->da->sqld > area->da->sqln) {
-        area->resize(area->da->sqld);
+    if (area->tooSmall()) {
+        area->resize(area->count());
         describe();
     }
     for (int i = 0; i < area->count(); ++i) {
@@ -425,8 +340,8 @@ void TIBQuery::buildFields()
             continue;
         f.name = columnNames_[i];
         f.column = i;
-        f.relation = rtl::fromNarrow(v.relname, std::clamp<int>(v.relname_length, 0, 31));
-        f.origin = rtl::fromNarrow(v.sqlname, std::clamp<int>(v.sqlname_length, 0, 31));
+        f.relation = rtl::fromNarrow(v.relname, std::clamp<int>(v.relname_length, 0, isc::kSqlvarNameLength));
+        f.origin = rtl::fromNarrow(v.sqlname, std::clamp<int>(v.sqlname_length, 0, isc::kSqlvarNameLength));
         if (!f.relation.isEmpty() && !f.origin.isEmpty())
             relations << f.relation;
         fields_.push_back(std::move(f));
@@ -441,38 +356,35 @@ void TIBQuery::execute()
 {
     const isc::Entries& api = isc::ClientLibrary::api();
     const auto dialect = isc::UShort(database_->SQLDialect);
-    const isc::XSQLDA* in = in_ ? in_->da : nullptr;
+    const isc::XSQLDA* in = in_ ? in_->get() : nullptr;
     isc::StatusVector status{};
     switch (statementClass_) {
-    case 1:
+    case isc::StmtSelect: {
         buildFields();
-        if (api.dsql_execute2(status, transaction_->handle(), &stmt_, dialect, in, nullptr) != 0)
-            fail(status);
+        database_->check(api.dsql_execute2(status, transaction_->handle(), &stmt_, dialect, in, nullptr), status,
+                         OnLostLink::CloseNow);
         cursorOpen_ = true;
-        if (api.dsql_set_cursor_name(status, &stmt_, cursorName_.constData(), 0) != 0) {
+        const isc::Status named = api.dsql_set_cursor_name(status, &stmt_, cursorName_.constData(), 0);
+        if (named != 0) {
             cursorOpen_ = false;
             isc::StatusVector ignored{};
             api.dsql_free_statement(ignored, &stmt_, isc::DsqlClose);
-            fail(status);
         }
+        database_->check(named, status, OnLostLink::CloseNow);
         break;
-    case 8:
-        if (api.dsql_execute2(status, transaction_->handle(), &stmt_, dialect, in, out_->da) != 0) {
-            if (isc::firstErrorCode(status) == isc::CodeLockConflict)
-                isc::raiseDatabaseError(status);
-            const QByteArray bytes = rtl::toNarrow(scanMarkers(sqlText()).text, "SQL statement");
-            isc::StatusVector ignored{};
-            api.dsql_prepare(ignored, transaction_->handle(), &stmt_, 0, bytes.constData(), dialect, nullptr);
-            status[0] = status[1] = 0;
-            if (api.dsql_execute2(status, transaction_->handle(), &stmt_, dialect, in, out_->da) != 0)
-                fail(status);
-        }
+    }
+    case isc::StmtExecProcedure:
+        // Run once, whatever it reports: what the statement did outside the
+        // transaction (an autonomous write, a sequence step) is not undone,
+        // so a second run would do it twice.
+        database_->check(api.dsql_execute2(status, transaction_->handle(), &stmt_, dialect, in, out_->get()), status,
+                         OnLostLink::CloseNow);
         break;
     default:
         // A typed COMMIT or ROLLBACK ends the transaction through this very
         // handle; the component sees whatever the library leaves in it.
-        if (api.dsql_execute(status, transaction_->handle(), &stmt_, dialect, in) != 0)
-            fail(status);
+        database_->check(api.dsql_execute(status, transaction_->handle(), &stmt_, dialect, in), status,
+                         OnLostLink::CloseNow);
         break;
     }
 }
@@ -483,8 +395,8 @@ bool TIBQuery::fetchNext()
         return false;
     const isc::Entries& api = isc::ClientLibrary::api();
     isc::StatusVector status{};
-    const isc::Status r = api.dsql_fetch(status, &stmt_, isc::kSqldaVersion1, out_->da);
-    if (r == 100) {
+    const isc::Status r = api.dsql_fetch(status, &stmt_, isc::kSqldaVersion1, out_->get());
+    if (r == isc::FetchEnd) {
         eof_ = true;
         return false;
     }
@@ -492,12 +404,10 @@ bool TIBQuery::fetchNext()
         eof_ = true;
         if (isc::holdsCode(status, isc::CodeEndOfResult))
             return false;
-        if (isc::isLostConnection(status))
-            database_->noteLostLink();
         cursorOpen_ = false;
         isc::StatusVector ignored{};
         api.dsql_free_statement(ignored, &stmt_, isc::DsqlClose);
-        isc::raiseDatabaseError(status);
+        database_->check(r, status, OnLostLink::CloseAtNextUse);
     }
     keepRow();
     return true;
@@ -555,7 +465,9 @@ void TIBQuery::keepRow()
                 break;
             }
             case FieldKind::Text: {
-                const int len = std::clamp<int>(api.vax_integer(p, 2), 0, v.sqllen);
+                isc::Short stored;
+                std::memcpy(&stored, p, sizeof stored);
+                const int len = std::clamp<int>(stored, 0, v.sqllen);
                 const void* zero = std::memchr(p + 2, 0, std::size_t(len));
                 rows_.setText(fi, p + 2, zero ? int(static_cast<const char*>(zero) - (p + 2)) : len);
                 break;
@@ -635,14 +547,18 @@ void TIBQuery::fetchAll()
     fetchTo(INT32_MAX);
 }
 
-void TIBQuery::closeForConnection()
+void TIBQuery::closeAndRelease()
 {
+    if (!database_) {
+        abandon();  // the statement went with its connection
+        return;
+    }
     Close();
     if (prepared_) {
         prepared_ = false;
         requestRowCounts();
     }
-    releaseStatement(true);
+    releaseStatement();
 }
 
 void TIBQuery::abandon() noexcept
@@ -661,16 +577,6 @@ void TIBQuery::abandon() noexcept
     cursorOpen_ = false;
     stmt_ = 0;
     prepared_ = false;
-}
-
-void TIBQuery::destroy()
-{
-    Close();
-    if (prepared_) {
-        prepared_ = false;
-        requestRowCounts();
-    }
-    releaseStatement(true);
 }
 
 } // namespace db

@@ -7,6 +7,7 @@
 #include "db/Fields.h"
 #include "db/RowStore.h"
 #include "db/client/IscTypes.h"
+#include "db/client/Sqlda.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,9 +31,6 @@ public:
     void setDatabase(TIBDatabase* d);
     TIBTransaction* Transaction() const { return transaction_; }
     void setTransaction(TIBTransaction* t);
-
-    bool ParamCheck = true;
-    int BufferChunks = RowStore::kBlockRows;
 
     // The statement text as lines; each change of it releases the previous
     // statement.
@@ -66,29 +64,24 @@ public:
     void addObserver(DataSetObserver* o);
     void removeObserver(DataSetObserver* o);
 
-    // The connection closes: close, then release the statement. Raises what
-    // the client library reports.
-    void closeForConnection();
+    // The connection closes, or the query is destroyed: close, the row
+    // counts asked for, the statement released. Raises what the client
+    // library reports.
+    void closeAndRelease();
     // The connection is closed by force: nothing is reported, the statement
     // is given up.
     void abandon() noexcept;
-    // The query is destroyed at exit: close, row counts, release. Raises.
-    void destroy();
 
 private:
-    struct Area;  // an XSQLDA with its buffers
-
     void changeText(QStringList lines);
-    void releaseStatement(bool raise);
+    void releaseStatement();
     void prepare();
-    void describeInto(std::unique_ptr<Area>& area, bool markers);
+    void describeInto(std::unique_ptr<isc::Sqlda>& area, bool markers);
     void buildFields();
     void execute();
     void requestRowCounts();
     void closeCursor();
     void keepRow();
-    [[noreturn]] void lostConnection(const isc::Status* status);
-    [[noreturn]] void fail(const isc::Status* status);
     void notify(DataSetObserver::Event e);
 
     QString name_;
@@ -105,8 +98,8 @@ private:
     bool active_ = false;
     bool cursorOpen_ = false;
     bool eof_ = true;
-    std::unique_ptr<Area> in_;
-    std::unique_ptr<Area> out_;
+    std::unique_ptr<isc::Sqlda> in_;
+    std::unique_ptr<isc::Sqlda> out_;
     QStringList columnNames_;
     std::vector<Field> fields_;
     RowStore rows_;

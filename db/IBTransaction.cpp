@@ -3,8 +3,6 @@
 #include "db/ClientMessages.h"
 #include "db/IBDatabase.h"
 #include "db/client/ClientLibrary.h"
-#include "db/client/StatusText.h"
-#include "rtl/Exceptions.h"
 
 namespace db {
 
@@ -51,33 +49,23 @@ void TIBTransaction::StartTransaction()
     teb.tpbLength = 0;
     teb.tpb = nullptr;
     isc::StatusVector status{};
-    if (isc::ClientLibrary::api().start_multiple(status, &handle_, 1, &teb) != 0) {
+    const isc::Status result = isc::ClientLibrary::api().start_multiple(status, &handle_, 1, &teb);
+    if (result != 0)
         handle_ = 0;
-        if (isc::isLostConnection(status))
-            database_->noteLostLink();
-        isc::raiseDatabaseError(status);
-    }
+    database_->check(result, status, OnLostLink::CloseAtNextUse);
 }
 
-void TIBTransaction::EndRetaining(TTransactionAction action)
+void TIBTransaction::EndRetaining(Retaining action)
 {
+    // No handle survives a closed connection, so an active transaction has
+    // its connection.
     if (!Active())
         raiseClientError(Msg::TransactionNotActive);
     const isc::Entries& api = isc::ClientLibrary::api();
     isc::StatusVector status{};
-    const isc::Status result = action == TACommitRetaining ? api.commit_retaining(status, &handle_)
+    const isc::Status result = action == Retaining::Commit ? api.commit_retaining(status, &handle_)
                                                            : api.rollback_retaining(status, &handle_);
-    if (isc::isLostConnection(status)) {
-        rtl::EIBInterBaseError error = isc::interBaseError(status);
-        // The forced close ends this transaction with the connection's others.
-        if (database_)
-            database_->forceClose();
-        else
-            forcedEnd();
-        throw error;
-    }
-    if (result > 0)
-        isc::raiseDatabaseError(status);
+    database_->check(result, status, OnLostLink::CloseNow);
 }
 
 void TIBTransaction::forcedEnd() noexcept

@@ -10,9 +10,6 @@ namespace db {
 
 class TIBDatabase;
 
-enum TTransactionAction { TARollback = 0, TACommit = 1, TARollbackRetaining = 2, TACommitRetaining = 3 };
-enum TAutoStopAction { saNone = 0 };
-
 class TIBTransaction {
 public:
     explicit TIBTransaction(QString name = QStringLiteral("IBTransaction1"));
@@ -24,15 +21,10 @@ public:
     TIBDatabase* DefaultDatabase() const { return database_; }
     void setDefaultDatabase(TIBDatabase* d);
 
-    bool AllowAutoStart = true;
-    TTransactionAction DefaultAction = TACommit;
-    TAutoStopAction AutoStopAction = saNone;
-
     bool Active() const { return handle_ != 0; }
     void StartTransaction();
-    void CommitRetaining() { EndRetaining(TACommitRetaining); }
-    void RollbackRetaining() { EndRetaining(TARollbackRetaining); }
-    void EndRetaining(TTransactionAction action);
+    void CommitRetaining() { EndRetaining(Retaining::Commit); }
+    void RollbackRetaining() { EndRetaining(Retaining::Rollback); }
 
     // Commit, or roll back when the commit fails; nothing is reported and the
     // transaction counts as ended either way.
@@ -41,6 +33,9 @@ public:
     isc::TrHandle* handle() { return &handle_; }
 
 private:
+    enum class Retaining { Commit, Rollback };
+    void EndRetaining(Retaining action);
+
     QString name_;
     TIBDatabase* database_ = nullptr;
     isc::TrHandle handle_ = 0;

@@ -1,6 +1,6 @@
 #include "db/client/ClientLibrary.h"
 
-#include "db/ClientMessages.h"
+#include "db/client/ClientMessages.h"
 #include "rtl/Exceptions.h"
 
 #include <dlfcn.h>
@@ -85,24 +85,21 @@ void bind(void* lib, T& slot, const char* name)
 // Stand-ins for the version-6 entries of an older library.
 [[noreturn]] void raiseVersion6(const char* entry)
 {
-    throw rtl::EIBClientError(db::clientMessage(db::Msg::IB60Feature).arg(QLatin1String(entry)),
-                              int(db::Msg::IB60Feature));
+    db::raiseClientError(db::Msg::IB60Feature, QLatin1String(entry));
 }
 Status substituteRollbackRetaining(Status*, TrHandle*) { raiseVersion6("isc_rollback_retaining"); }
 void substituteDecodeSqlDate(const Date*, std::tm*) { raiseVersion6("isc_decode_sql_date"); }
 void substituteDecodeSqlTime(const Time*, std::tm*) { raiseVersion6("isc_decode_sql_time"); }
 void substituteDecodeTimestamp(const Quad*, std::tm*) { raiseVersion6("isc_decode_timestamp"); }
 
-} // namespace
-
-const char* ClientLibrary::libraryName()
-{
+// The name looked up through the loader's usual search.
 #ifdef _WIN32
-    return "gds32.dll";
+const char kLibraryName[] = "gds32.dll";
 #else
-    return "libfbclient.so.2";
+const char kLibraryName[] = "libfbclient.so.2";
 #endif
-}
+
+} // namespace
 
 ClientLibrary& ClientLibrary::instance()
 {
@@ -117,21 +114,18 @@ ClientLibrary& ClientLibrary::instance()
 
 void ClientLibrary::load()
 {
-    void* lib = dlopen(libraryName(), RTLD_NOW | RTLD_LOCAL);
+    // Never closed: loaded means loaded for the rest of the run, even when
+    // binding fails.
+    void* lib = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!lib)
-        throw rtl::EIBClientError(db::clientMessage(db::Msg::LibraryNotFound), int(db::Msg::LibraryNotFound));
-    // Loaded means loaded for the rest of the run, even when binding fails.
-    handle_ = lib;
-    Dl_info info{};
-    void* probe = dlsym(lib, "isc_attach_database");
-    if (probe && dladdr(probe, &info) && info.dli_fname)
-        fileName_ = QString::fromLocal8Bit(info.dli_fname);
+        db::raiseClientError(db::Msg::LibraryNotFound);
 
     for (const char* name : kRequired)
         bindRequired(lib, name);
     Entries& e = entries_;
     bind(lib, e.sqlcode, "isc_sqlcode");
     bind(lib, e.interprete, "isc_interprete");
+    e.fb_interpret = reinterpret_cast<decltype(e.fb_interpret)>(bindOptional(lib, "fb_interpret"));
     bind(lib, e.vax_integer, "isc_vax_integer");
     bind(lib, e.decode_date, "isc_decode_date");
     bind(lib, e.attach_database, "isc_attach_database");

@@ -5,7 +5,6 @@
 
 #include "db/client/IscTypes.h"
 
-#include <QString>
 #include <ctime>
 
 namespace isc {
@@ -13,6 +12,8 @@ namespace isc {
 struct Entries {
     Long (*sqlcode)(const Status*);
     Status (*interprete)(char*, const Status**);
+    // Told the buffer's size; absent from older libraries (null then).
+    Long (*fb_interpret)(char*, unsigned, const Status**);
     Long (*vax_integer)(const char*, Short);
     void (*decode_date)(const Quad*, std::tm*);
     void (*decode_sql_date)(const Date*, std::tm*);
@@ -54,11 +55,6 @@ public:
     // 5.0 without the retaining rollback, 6.0 with it, or what the library
     // reports; kept as tenths (63 for 6.3) so comparisons are exact.
     int versionTenths() const { return versionTenths_; }
-    double version() const { return versionTenths_ / 10.0; }
-    const QString& fileName() const { return fileName_; }
-
-    // The name looked up through the loader's usual search.
-    static const char* libraryName();
 
 private:
     ClientLibrary() = default;
@@ -66,8 +62,6 @@ private:
 
     Entries entries_{};
     int versionTenths_ = 0;
-    QString fileName_;
-    void* handle_ = nullptr;
     bool bound_ = false;
 };
 

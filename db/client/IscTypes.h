@@ -25,6 +25,9 @@ using StatusVector = Status[kStatusLength];
 // Status vector argument kinds.
 enum : Status { ArgEnd = 0, ArgGds = 1, ArgString = 2, ArgCString = 3, ArgNumber = 4, ArgWarning = 18 };
 
+// The longest name a descriptor variable holds (without its zero byte).
+constexpr int kSqlvarNameLength = 31;
+
 struct XSQLVAR {
     Short sqltype;
     Short sqlscale;
@@ -33,13 +36,13 @@ struct XSQLVAR {
     char* sqldata;
     Short* sqlind;
     Short sqlname_length;
-    char sqlname[32];
+    char sqlname[kSqlvarNameLength + 1];
     Short relname_length;
-    char relname[32];
+    char relname[kSqlvarNameLength + 1];
     Short ownname_length;
-    char ownname[32];
+    char ownname[kSqlvarNameLength + 1];
     Short aliasname_length;
-    char aliasname[32];
+    char aliasname[kSqlvarNameLength + 1];
 };
 
 struct XSQLDA {
@@ -101,9 +104,31 @@ enum : unsigned char { DpbVersion1 = 1, DpbUserName = 28, DpbPassword = 29 };
 
 enum : UShort { DsqlClose = 1, DsqlDrop = 2 };
 
+// What isc_dsql_fetch returns when no row is left.
+constexpr Status FetchEnd = 100;
+
+// Statement classes, as the class request reports them.
+enum StatementClass : int {
+    StmtSelect = 1,
+    StmtInsert = 2,
+    StmtUpdate = 3,
+    StmtDelete = 4,
+    StmtDdl = 5,
+    StmtGetSegment = 6,
+    StmtPutSegment = 7,
+    StmtExecProcedure = 8,
+    StmtStartTransaction = 9,
+    StmtCommit = 10,
+    StmtRollback = 11,
+    StmtSelectForUpdate = 12,
+    StmtSetGenerator = 13,
+};
+
+// The SQLCODE of a missing permission: its error is the role error.
+constexpr Long SqlCodeNoPermission = -551;
+
 // Codes the layers act on.
 enum : Long {
-    CodeLockConflict = 335544345,
     CodeBadStmtHandle = 335544485,
     CodeEndOfResult = 335544572, // ends a result without a message
     CodeCursorClosed = 335544577,

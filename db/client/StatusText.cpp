@@ -9,17 +9,28 @@
 namespace isc {
 
 namespace {
+
 constexpr int kMaxLine = 20480;
+
+// The next message line into `line`; false once there is none.
+bool nextLine(const Entries& api, std::vector<char>& line, const Status** cursor)
+{
+    if (api.fb_interpret)
+        return api.fb_interpret(line.data(), unsigned(line.size()), cursor) > 0;
+    return api.interprete(line.data(), cursor) > 0;
 }
+
+} // namespace
 
 QString statusText(const Status* status)
 {
     const Entries& api = ClientLibrary::api();
-    // The library writes a whole line into the buffer without being told its size.
-    std::vector<char> line(kMaxLine + 4096, '\0');
+    // Told the size, the library cuts the line itself; the older entry is
+    // not, so its buffer has room to spare.
+    std::vector<char> line(std::size_t(api.fb_interpret ? kMaxLine + 1 : kMaxLine + 4096), '\0');
     QString text;
     const Status* cursor = status;
-    while (api.interprete(line.data(), &cursor) > 0) {
+    while (nextLine(api, line, &cursor)) {
         if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
             text += QStringLiteral("\r\n");
         qsizetype n = 0;
@@ -60,7 +71,7 @@ void raiseDatabaseError(const Status* status)
 {
     const Long sqlCode = ClientLibrary::api().sqlcode(status);
     QString text = statusText(status);
-    if (sqlCode == -551)
+    if (sqlCode == SqlCodeNoPermission)
         throw rtl::EIBInterBaseRoleError(std::move(text), sqlCode, firstErrorCode(status));
     throw rtl::EIBInterBaseError(std::move(text), sqlCode, firstErrorCode(status));
 }

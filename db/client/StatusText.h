@@ -22,6 +22,4 @@ bool isLostConnection(const Status* status);
 // error. Built before the forced close, raised after it.
 rtl::EIBInterBaseError interBaseError(const Status* status);
 
-inline bool failed(const Status* status) { return status[0] == 1 && status[1] != 0; }
-
 } // namespace isc

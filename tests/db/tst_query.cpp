@@ -19,8 +19,20 @@ const char kSetup[] =
     "insert into t values (2, 'two', 20, false);\n"
     "create exception e_fail 'failed';\n"
     "create generator g_runs;\n"
+    "create generator g_ids;\n"
+    "create table log (msg varchar(20));\n"
+    "create table \"low\" (a integer, b computed by (a + 1));\n"
+    "insert into \"low\" (a) values (1);\n"
+    "insert into \"low\" (a) values (2);\n"
+    "create table LOW (b integer, a computed by (b + 1), \"b\" computed by (b * 2));\n"
+    "insert into LOW (b) values (1);\n"
+    "insert into LOW (b) values (2);\n"
     "set term ^;\n"
     "create procedure p_fail returns (r integer) as begin r = gen_id(g_runs, 1); exception e_fail 'run ' || r; end^\n"
+    "create procedure p_log_fail as begin\n"
+    "  in autonomous transaction do insert into log values ('procedure');\n"
+    "  exception e_fail 'logged';\n"
+    "end^\n"
     "create procedure p_values returns (a integer, s varchar(10)) as begin a = 7; s = 'seven'; end^\n"
     "set term ;^\n";
 
@@ -271,21 +283,83 @@ private slots:
         QCOMPARE(valueOfV(file, 1), QStringLiteral("V 11"));
     }
 
-    void failingProcedureRunsTwice()
+    // A failed statement of the procedure class runs once: what it did
+    // outside the transaction, seen by a second attachment, happened once.
+    void failedProcedureClassRunsOnce_data()
     {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("shown");    // part of the error box's text
+        QTest::addColumn<QString>("seen"); // what isql reads afterwards: N 1
+        QTest::newRow("procedure raising") << "execute procedure p_fail" << "run 1"
+                                           << QStringLiteral("select gen_id(g_runs, 0) as n from rdb$database;");
+        QTest::newRow("procedure logging autonomously")
+            << "execute procedure p_log_fail" << "logged"
+            << QStringLiteral("select count(*) as n from log where msg = 'procedure';");
+        QTest::newRow("block logging autonomously")
+            << "execute block as begin\n"
+               "  in autonomous transaction do insert into log values ('block');\n"
+               "  exception e_fail 'logged';\n"
+               "end"
+            << "logged" << QStringLiteral("select count(*) as n from log where msg = 'block';");
+        QTest::newRow("insert returning")
+            << "insert into t (id, name) values (next value for g_ids, 'longer than twenty characters') returning id"
+            << "string right truncation" << QStringLiteral("select gen_id(g_ids, 0) as n from rdb$database;");
+    }
+    void failedProcedureClassRunsOnce()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, shown);
+        QFETCH(QString, seen);
         tests::Boxes boxes;
         const std::string file = freshDatabase();
         auto w = connectedWindow(file);
         Shim::reset();
-        run(w.get(), "execute procedure p_fail");
-        const QString shown = boxes.take();
-        QVERIFY2(shown.contains(QStringLiteral("run 2")) && !shown.contains(QStringLiteral("run 1")), qPrintable(shown));
-        QCOMPARE(Shim::count("isc_dsql_prepare"), 2);
-        QCOMPARE(Shim::count("isc_dsql_execute2"), 2);
-        QCOMPARE(Shim::calls("isc_dsql_execute2").first(), QStringLiteral("isc_dsql_execute2 dialect=3 out=1 -> 335544517"));
+        run(w.get(), statement);
+        QCOMPARE(isqlOut(file, "set list on; " + seen.toStdString()), QStringLiteral("N 1"));
+        QCOMPARE(boxes.count(), 1);
+        const QString text = boxes.take();
+        QVERIFY2(text.contains(shown), qPrintable(text));
+        QCOMPARE(w->IBQuery1->statementClass(), 8);
+        QCOMPARE(Shim::count("isc_dsql_prepare"), 1);
+        QCOMPARE(Shim::count("isc_dsql_execute2"), 1);
         QVERIFY(w->IBTransaction1->Active());
         QVERIFY(!w->IBQuery1->Active());
-        QCOMPARE(isqlOut(file, "set list on; select gen_id(g_runs, 0) as n from rdb$database;"), QStringLiteral("N 2"));
+    }
+
+    // Computed columns are known by the names the server gives: "low" and
+    // LOW are two tables, each with a computed column named like the
+    // other's plain one, and LOW's computed "b" is not its plain B. Tab
+    // skips exactly each table's own computed columns, whichever is first.
+    void computedColumnsByExactName_data()
+    {
+        QTest::addColumn<bool>("quotedFirst");
+        QTest::newRow("quoted table first") << true;
+        QTest::newRow("unquoted table first") << false;
+    }
+    void computedColumnsByExactName()
+    {
+        QFETCH(bool, quotedFirst);
+        struct Select {
+            QString sql;
+            QList<QPoint> tabs;  // (row, column) after each Tab from the first cell
+        };
+        const Select quoted{QStringLiteral("select a, b from \"low\" order by a"), {{1, 0}, {1, 0}}};
+        const Select plain{QStringLiteral("select a, b, \"b\" from LOW order by b"), {{0, 1}, {1, 1}, {1, 1}}};
+        tests::Boxes boxes;
+        auto w = connectedWindow(freshDatabase());
+        for (const Select& select : quotedFirst ? QList<Select>{quoted, plain} : QList<Select>{plain, quoted}) {
+            run(w.get(), select.sql);
+            QCOMPARE(boxes.take(), QString());
+            QCOMPARE(w->IBQuery1->rowCount(), 2);
+            w->DBGrid1->setFocus();
+            QCOMPARE(w->DBGrid1->currentIndex(), w->DBGrid1->model()->index(0, 0));
+            QList<QPoint> seen;
+            for (qsizetype k = 0; k < select.tabs.size(); ++k) {
+                QTest::keyClick(w->DBGrid1, Qt::Key_Tab);
+                seen << QPoint(w->DBGrid1->currentIndex().row(), w->DBGrid1->currentIndex().column());
+            }
+            QCOMPARE(seen, select.tabs);
+        }
     }
 
     // The component holds only the handle: after a typed COMMIT or ROLLBACK

@@ -23,8 +23,13 @@ const char kSetup[] =
     "create table t (id integer not null primary key, name varchar(20), v integer);\n"
     "insert into t values (1, 'one', 10);\n"
     "insert into t values (2, 'two', 20);\n"
+    "create generator g_touch;\n"
     "set term ^;\n"
     "create procedure p_values returns (a integer) as begin a = 7; end^\n"
+    "create procedure p_touch as declare n integer; begin\n"
+    "  n = gen_id(g_touch, 1);\n"
+    "  update t set v = v + 1 where id = 1;\n"
+    "end^\n"
     "set term ;^\n";
 
 constexpr intptr_t kLost = 335544741;
@@ -62,6 +67,18 @@ QStringList callsFrom(const QString& prefix)
         if (calls[i].startsWith(prefix))
             return calls.mid(i);
     return {};
+}
+
+// The entry names of the record that reach the server: the library's local
+// helpers (error text, number decoding) left out.
+QStringList serverNames()
+{
+    static const QStringList local{"isc_sqlcode", "isc_interprete", "fb_interpret", "isc_vax_integer"};
+    QStringList out;
+    for (const QString& name : Shim::names())
+        if (!local.contains(name))
+            out << name;
+    return out;
 }
 
 QStringList namesOf(const QStringList& calls)
@@ -110,9 +127,8 @@ private slots:
                                      << "select id from t";
         QTest::newRow("update execution") << "" << QStringList{"isc_dsql_execute:1:" + n(kWrite)}
                                           << "update t set v = v";
-        QTest::newRow("procedure, second run")
-            << "" << QStringList{"isc_dsql_execute2:1:" + n(kArith), "isc_dsql_execute2:2:" + n(kNetwork)}
-            << "execute procedure p_values";
+        QTest::newRow("procedure execution") << "" << QStringList{"isc_dsql_execute2:1:" + n(kNetwork)}
+                                             << "execute procedure p_values";
         QTest::newRow("closing an open cursor") << "select id from t"
                                                 << QStringList{"isc_dsql_free_statement:1:" + n(kLost)}
                                                 << "update t set v = v";
@@ -254,8 +270,7 @@ private slots:
         QVERIFY(!w->IBQuery1->Active());
         QCOMPARE(gridMode(w.get()), Mode::Closed);
         QCOMPARE(w->IBQuery1->SQL(), QStringList{"select id from t"});
-        QCOMPARE(Shim::names(), QStringList({"isc_dsql_free_statement", "isc_sqlcode", "isc_interprete",
-                                             "isc_interprete"}));
+        QCOMPARE(serverNames(), QStringList{"isc_dsql_free_statement"});
     }
 
     // The release of the previous statement: an invalid handle is no
@@ -293,28 +308,72 @@ private slots:
         }
     }
 
-    // A lock conflict on the procedure's first run is shown at once; a lost
-    // link on the first run is retried like any other failure.
-    void procedureFirstRun_data()
+    // A failed procedure run is shown as it is, a lock conflict like any
+    // other error: nothing is prepared or executed again.
+    void procedureRunsOnce_data()
     {
         QTest::addColumn<qlonglong>("code");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("lock conflict") << 335544345LL << true;
-        QTest::newRow("lost link") << qlonglong(kLost) << false;
+        QTest::addColumn<QString>("text");
+        QTest::newRow("lock conflict") << 335544345LL << "lock conflict on no wait transaction";
+        QTest::newRow("other error") << qlonglong(kArith) << "arithmetic exception, numeric overflow, or string truncation";
     }
-    void procedureFirstRun()
+    void procedureRunsOnce()
     {
         QFETCH(qlonglong, code);
-        QFETCH(bool, shown);
+        QFETCH(QString, text);
         tests::Boxes boxes;
         auto w = connectedWindow(file);
         Shim::reset();
         Shim::failNth("isc_dsql_execute2", 1, intptr_t(code));
         run(w.get(), "execute procedure p_values");
-        QCOMPARE(boxes.count(), shown ? 1 : 0);
-        QCOMPARE(Shim::count("isc_dsql_execute2"), shown ? 1 : 2);
-        QCOMPARE(Shim::count("isc_dsql_prepare"), shown ? 1 : 2);
-        QCOMPARE(w->IBQuery1->Active(), !shown);
+        QCOMPARE(boxes.take(), text + QLatin1Char('.'));
+        QCOMPARE(Shim::count("isc_dsql_execute2"), 1);
+        QCOMPARE(Shim::count("isc_dsql_prepare"), 1);
+        QVERIFY(!w->IBQuery1->Active());
+        QVERIFY(w->IBDatabase1->Connected());
+        QVERIFY(w->IBTransaction1->Active());
+    }
+
+    // The same against the server: the procedure's update waits on a row
+    // that another attachment holds, which then commits; the conflict is
+    // shown, and the procedure's step of the sequence happened once.
+    void procedureMeetingAConflictRunsOnce()
+    {
+        tests::Boxes boxes;
+        const std::string own = freshDatabase();
+        auto w = connectedWindow(own);
+        db::TIBDatabase holderDb(QStringLiteral("holder"));
+        db::TIBTransaction holderTr(QStringLiteral("holderTr"));
+        db::TIBQuery holder(QStringLiteral("holderQuery"));
+        holderDb.setDefaultTransaction(&holderTr);
+        holderTr.setDefaultDatabase(&holderDb);
+        holder.setDatabase(&holderDb);
+        holder.setTransaction(&holderTr);
+        holderDb.setDatabaseName(path(own));
+        holderDb.addParam(QStringLiteral("user_name=") + q(fbtest::user()));
+        holderDb.addParam(QStringLiteral("password=") + q(fbtest::password()));
+        holder.setSQLText(QStringLiteral("update t set v = 100 where id = 1"));
+        holder.Open();
+        run(w.get(), "select id from t");  // the window's snapshot starts before the holder commits
+        QCOMPARE(boxes.count(), 0);
+
+        Shim::reset();
+        std::atomic<bool> done{false};
+        std::thread committer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!done && Shim::count("isc_dsql_execute2") < 1 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            holderTr.CommitRetaining();
+        });
+        const Raised r = runDirect(w.get(), "execute procedure p_touch");
+        done = true;
+        committer.join();
+
+        QCOMPARE(r.kind, QStringLiteral("EIBInterBaseError"));
+        QVERIFY2(r.message.contains(QStringLiteral("update conflicts with concurrent update")), qPrintable(r.message));
+        QCOMPARE(isqlOut(own, "set list on; select gen_id(g_touch, 0) as n from rdb$database;"), QStringLiteral("N 1"));
+        QCOMPARE(Shim::count("isc_dsql_execute2"), 1);
         QVERIFY(w->IBDatabase1->Connected());
         QVERIFY(w->IBTransaction1->Active());
     }

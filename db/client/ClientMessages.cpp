@@ -1,4 +1,4 @@
-#include "db/ClientMessages.h"
+#include "db/client/ClientMessages.h"
 
 #include "rtl/Exceptions.h"
 
@@ -10,14 +10,8 @@ QString clientMessage(Msg m)
     case Msg::LibraryNotFound:
         return QStringLiteral("InterBase library gds32.dll not found in the path. "
                               "Please install InterBase to use this functionality");
-    case Msg::IB70Feature:
-        return QStringLiteral("%1 is an InterBase 7.0 function. Please upgrade to InterBase 7.0 to use this functonality");
     case Msg::IB60Feature:
         return QStringLiteral("%1 is an InterBase 6 function. Please upgrade to InterBase 6 to use this functonality");
-    case Msg::IB71Feature:
-        return QStringLiteral("%1 is an InterBase 7.1 function. Please upgrade to InterBase 7.1 to use this functonality");
-    case Msg::IB65Feature:
-        return QStringLiteral("%1 is an InterBase 6.5 function. Please upgrade to InterBase 6.5 to use this functonality");
     case Msg::DatabaseNameMissing:
         return QStringLiteral("Database name is missing");
     case Msg::TransactionNotActive:
