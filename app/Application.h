@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <exception>
+#include <memory>
 
+class QAbstractNativeEventFilter;
 class QSocketNotifier;
 
 namespace app {
@@ -25,7 +27,10 @@ public:
     static QString titleFromPath(const QString& path);
     const QString& Title() const { return title_; }
 
-    void setMainForm(QWidget* w) { mainForm_ = w; }
+    // The main window. Its title bar keeps its own caption; the title is its
+    // icon text, which task bars that read the icon name show as the
+    // program's entry.
+    void setMainForm(QWidget* w);
     QWidget* MainForm() const { return mainForm_; }
 
     // Shows the main window and runs the loop until the window is closed or
@@ -39,6 +44,9 @@ public:
 
     // Ends the loop once the message in hand, and any box it shows, is done.
     void requestStop();
+    // The window system asks for a window to close. While a box is open the
+    // toolkit would drop the request; it is kept as a stop request.
+    void closeRequested(quintptr windowId);
     bool stopRequested() const { return stopRequested_; }
 
     bool notify(QObject* receiver, QEvent* event) override;
@@ -53,6 +61,7 @@ private:
 
     QString title_;
     QWidget* mainForm_ = nullptr;
+    std::unique_ptr<QAbstractNativeEventFilter> closeWatch_;
     QSocketNotifier* signalNotifier_ = nullptr;
     int signalFd_ = -1;
     int boxDepth_ = 0;
