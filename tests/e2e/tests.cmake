@@ -26,3 +26,9 @@ foreach(mode place keys arguments empty-title)
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window.sh $<TARGET_FILE:Tarvel> $<TARGET_FILE:xprobe> ${mode})
   set_tests_properties(e2e.window.${mode} PROPERTIES ENVIRONMENT "${_e2e_env}" TIMEOUT 120)
 endforeach()
+
+# The demo database, opened under a user name the README leaves free.
+add_test(NAME e2e.demo_any_user
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/demo.sh $<TARGET_FILE:Tarvel> $<TARGET_FILE:xprobe>
+          ${PROJECT_SOURCE_DIR}/scripts/demo)
+set_tests_properties(e2e.demo_any_user PROPERTIES ENVIRONMENT "${_e2e_env}" TIMEOUT 120)
