@@ -78,12 +78,13 @@ runSql "update t set v = 'e2e' where id = 1"
 waitfor 20 logHas '^isc_dsql_execute' || fail "the update did not run"
 [ "$(value 1)" = "old" ] || fail "the update was committed before the end"
 
-# close_in_box [sent]: the close request (sent now, or already sent) while
-# a box is open is kept: the window stays, and nothing is committed until
-# OK.
+# close_in_box now|sent <text>: the close request (sent now, or already
+# sent) while the error box saying <text> is open is kept: the window stays,
+# and nothing is committed until OK.
 close_in_box() {
     waitfor 20 box_up || fail "no error box"
-    [ "${1:-}" = sent ] || "$XPROBE" close "$wid" || fail "close request not sent"
+    box_copy "$box" | grep -qF -- "$2" || fail "the box does not say \"$2\": $(box_copy "$box")"
+    [ "$1" = sent ] || "$XPROBE" close "$wid" || fail "close request not sent"
     sleep 0.5
     has_window_named Form1 || fail "the window went while its box was open"
     [ "$(other_window)" = "$box" ] || fail "the box went with the close request"
@@ -98,7 +99,7 @@ close) "$XPROBE" close "$wid" || fail "close request not sent" ;;
 TERM | INT | HUP) kill -s "$mode" "$app" ;;
 close-in-box)
     runSql "selec"
-    close_in_box
+    close_in_box now "Token unknown"
     ;;
 close-in-click)
     # Another attachment holds row 2; the program's update waits for it.
@@ -117,7 +118,7 @@ close-in-click)
     # The lock's holder commits: the waiting update fails, and its box shows.
     echo "commit;" >&5
     exec 5>&-
-    close_in_box sent
+    close_in_box sent "update conflicts with concurrent update"
     ;;
 shutdown-box)
     runSql "select 1 as x from rdb\$database"
