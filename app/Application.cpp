@@ -83,16 +83,28 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
     return atom;
 }
 
-// On X11 a close request is a WM_DELETE_WINDOW message to the window. It is
-// seen here before the toolkit, which throws it away while a modal box
-// blocks the window.
-class CloseRequestWatch : public QAbstractNativeEventFilter {
+} // namespace
+
+// The little of X11 that the toolkit leaves undone.
+class X11Desktop : public QAbstractNativeEventFilter {
 public:
-    CloseRequestWatch(TApplication* app, xcb_connection_t* c)
-        : app_(app), protocols_(internAtom(c, "WM_PROTOCOLS")), deleteWindow_(internAtom(c, "WM_DELETE_WINDOW"))
+    X11Desktop(TApplication* app, xcb_connection_t* c)
+        : app_(app), c_(c), protocols_(internAtom(c, "WM_PROTOCOLS")), deleteWindow_(internAtom(c, "WM_DELETE_WINDOW"))
     {
     }
 
+    // The toolkit sets only _NET_WM_ICON_NAME; older task bars read this.
+    void setIconName(quintptr window, const QString& name)
+    {
+        const QByteArray latin1 = name.toLatin1();
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xcb_window_t(window), XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING,
+                            8, std::uint32_t(latin1.size()), latin1.constData());
+        xcb_flush(c_);
+    }
+
+    // A close request is a WM_DELETE_WINDOW message to the window. It is
+    // seen here before the toolkit, which throws it away while a modal box
+    // blocks the window.
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
         if (type != "xcb_generic_event_t")
@@ -108,12 +120,11 @@ public:
 
 private:
     TApplication* app_;
+    xcb_connection_t* c_;
     xcb_atom_t protocols_;
     xcb_atom_t deleteWindow_;
     bool known_ = protocols_ != XCB_ATOM_NONE && deleteWindow_ != XCB_ATOM_NONE;
 };
-
-} // namespace
 
 TApplication* Application()
 {
@@ -156,8 +167,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 
     auto* x11 = nativeInterface<QNativeInterface::QX11Application>();
     if (platformName() == QLatin1String("xcb") && x11 && x11->connection()) {
-        closeWatch_ = std::make_unique<CloseRequestWatch>(this, x11->connection());
-        installNativeEventFilter(closeWatch_.get());
+        x11_ = std::make_unique<X11Desktop>(this, x11->connection());
+        installNativeEventFilter(x11_.get());
     }
 
     sigset_t set = stopSignals();
@@ -170,8 +181,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 
 TApplication::~TApplication()
 {
-    if (closeWatch_)
-        removeNativeEventFilter(closeWatch_.get());
+    if (x11_)
+        removeNativeEventFilter(x11_.get());
     rtl::setExceptionHandler(nullptr);
     if (signalFd_ >= 0)
         ::close(signalFd_);
@@ -192,8 +203,11 @@ void TApplication::readStopSignals()
 void TApplication::setMainForm(QWidget* w)
 {
     mainForm_ = w;
-    if (w)
-        w->setWindowIconText(title_);
+    if (!w)
+        return;
+    w->setWindowIconText(title_);
+    if (x11_)
+        x11_->setIconName(w->winId(), title_);
 }
 
 void TApplication::closeRequested(quintptr windowId)

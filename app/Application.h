@@ -6,10 +6,11 @@
 #include <exception>
 #include <memory>
 
-class QAbstractNativeEventFilter;
 class QSocketNotifier;
 
 namespace app {
+
+class X11Desktop;
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -61,7 +62,7 @@ private:
 
     QString title_;
     QWidget* mainForm_ = nullptr;
-    std::unique_ptr<QAbstractNativeEventFilter> closeWatch_;
+    std::unique_ptr<X11Desktop> x11_;  // on an X11 desktop only
     QSocketNotifier* signalNotifier_ = nullptr;
     int signalFd_ = -1;
     int boxDepth_ = 0;

@@ -60,7 +60,9 @@ place)
         fail "no position hint: $(xprop -id "$wid" WM_NORMAL_HINTS)"
     [ "$(prop "$wid" WM_NAME)" = '"Form1"' ] || fail "WM_NAME $(prop "$wid" WM_NAME)"
     [ "$(prop "$wid" _NET_WM_NAME)" = '"Form1"' ] || fail "_NET_WM_NAME $(prop "$wid" _NET_WM_NAME)"
-    [ "$(prop "$wid" _NET_WM_ICON_NAME)" = '"Tarvel"' ] || fail "_NET_WM_ICON_NAME $(prop "$wid" _NET_WM_ICON_NAME)"
+    for p in _NET_WM_ICON_NAME WM_ICON_NAME; do
+        [ "$(prop "$wid" $p)" = '"Tarvel"' ] || fail "$p $(prop "$wid" $p)"
+    done
     close_app
     ;;
 keys)
