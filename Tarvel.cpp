@@ -8,7 +8,11 @@ int TarvelProgram(int argc, char** argv)
 {
     // Before any thread exists, so every thread inherits the block.
     app::TApplication::blockStopSignals();
-    app::TApplication Application(argc, argv);
+    // The program takes no command-line options, so the toolkit is handed
+    // the program's name alone and reads none of its own.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    app::TApplication Application(toolkitArgc, toolkitArgv);
 
     try {
         Form1 = new TForm1();
@@ -23,10 +27,12 @@ int TarvelProgram(int argc, char** argv)
     try {
         Form1->DestroyComponents();
     } catch (...) {
-        exitCode = Application.ShowStartupError(std::current_exception());
-        // The work the user left open is still made permanent: a run that
-        // ends in this box must not lose it.
+        const std::exception_ptr failure = std::current_exception();
+        // The work the user left open is made permanent before the box is
+        // shown: a session that ends the process while it waits for OK
+        // must not lose it.
         Form1->EndOpenWorkQuietly();
+        exitCode = Application.ShowStartupError(failure);
     }
     delete Form1;
     Form1 = nullptr;

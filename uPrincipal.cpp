@@ -1,6 +1,11 @@
 #include "uPrincipal.h"
 
+// The generated form code names its parameter after the window, as the
+// global variable is named.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 #include "ui_uPrincipal.h"
+#pragma GCC diagnostic pop
 
 TForm1* Form1 = nullptr;
 
@@ -20,23 +25,17 @@ TForm1::TForm1(QWidget* parent) : controls::TForm(parent), ui_(std::make_unique<
     Label3 = ui_->Label3;
     Button2 = ui_->Button2;
     Button3 = ui_->Button3;
-    bindClickHandlers();
+    bindDescription();
 
     // The data components, in the description's order; creating the
-    // connection loads the client library and may fail.
-    try {
-        IBDatabase1 = new db::TIBDatabase(QStringLiteral("IBDatabase1"));
-        IBDatabase1->LoginPrompt = false;
-        IBTransaction1 = new db::TIBTransaction(QStringLiteral("IBTransaction1"));
-        DataSource1 = new grid::TDataSource(QStringLiteral("DataSource1"));
-        IBQuery1 = new db::TIBQuery(QStringLiteral("IBQuery1"));
-    } catch (...) {
-        delete IBQuery1;
-        delete DataSource1;
-        delete IBTransaction1;
-        delete IBDatabase1;
-        throw;
-    }
+    // connection loads the client library and may fail, and what was made
+    // so far goes with the window.
+    DataComponents& d = data_.emplace();
+    IBDatabase1 = (d.database = std::make_unique<db::TIBDatabase>(QStringLiteral("IBDatabase1"))).get();
+    IBDatabase1->LoginPrompt = false;
+    IBTransaction1 = (d.transaction = std::make_unique<db::TIBTransaction>(QStringLiteral("IBTransaction1"))).get();
+    DataSource1 = (d.dataSource = std::make_unique<grid::TDataSource>(QStringLiteral("DataSource1"))).get();
+    IBQuery1 = (d.query = std::make_unique<db::TIBQuery>(QStringLiteral("IBQuery1"))).get();
 
     // The links, bound once everything exists, in the order they were read.
     DBGrid1->setDataSource(DataSource1);
@@ -56,10 +55,16 @@ TForm1::~TForm1()
 {
     if (DBGrid1)
         DBGrid1->setDataSource(nullptr);
-    delete IBQuery1;
-    delete DataSource1;
-    delete IBTransaction1;
-    delete IBDatabase1;
+    destroyDataComponents();
+}
+
+void TForm1::destroyDataComponents()
+{
+    data_.reset();
+    IBQuery1 = nullptr;
+    DataSource1 = nullptr;
+    IBTransaction1 = nullptr;
+    IBDatabase1 = nullptr;
 }
 
 void TForm1::DestroyComponents()
@@ -75,15 +80,10 @@ void TForm1::DestroyComponents()
     SENHA = USUARIO = CAMINHO = nullptr;
     Label3 = Label2 = Label1 = LBCONECTADO = nullptr;
 
+    // What the query's release raises ends the shut-down here, the data
+    // components left in place.
     IBQuery1->closeAndRelease();
-    delete IBQuery1;
-    IBQuery1 = nullptr;
-    delete DataSource1;
-    DataSource1 = nullptr;
-    delete IBTransaction1;
-    IBTransaction1 = nullptr;
-    delete IBDatabase1;
-    IBDatabase1 = nullptr;
+    destroyDataComponents();
 }
 
 void TForm1::EndOpenWorkQuietly() noexcept

@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TForm1;
@@ -51,7 +52,18 @@ public:
     void EndOpenWorkQuietly() noexcept;
 
 private:
+    // The data components, owned here in creation order, so that they are
+    // destroyed last created first; the members above only name them.
+    struct DataComponents {
+        std::unique_ptr<db::TIBDatabase> database;
+        std::unique_ptr<db::TIBTransaction> transaction;
+        std::unique_ptr<grid::TDataSource> dataSource;
+        std::unique_ptr<db::TIBQuery> query;
+    };
+    void destroyDataComponents();
+
     std::unique_ptr<Ui::TForm1> ui_;
+    std::optional<DataComponents> data_;
 };
 
 extern TForm1* Form1;

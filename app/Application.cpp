@@ -5,14 +5,22 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Guard.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QSocketNotifier>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace app {
 
@@ -66,7 +74,57 @@ Described describe(std::exception_ptr e)
     return d;
 }
 
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
 } // namespace
+
+// The little of X11 that the toolkit leaves undone.
+class X11Desktop : public QAbstractNativeEventFilter {
+public:
+    X11Desktop(TApplication* app, xcb_connection_t* c)
+        : app_(app), c_(c), protocols_(internAtom(c, "WM_PROTOCOLS")), deleteWindow_(internAtom(c, "WM_DELETE_WINDOW"))
+    {
+    }
+
+    // The toolkit sets only _NET_WM_ICON_NAME; older task bars read this.
+    void setIconName(quintptr window, const QString& name)
+    {
+        const QByteArray latin1 = name.toLatin1();
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xcb_window_t(window), XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING,
+                            8, std::uint32_t(latin1.size()), latin1.constData());
+        xcb_flush(c_);
+    }
+
+    // A close request is a WM_DELETE_WINDOW message to the window. It is
+    // seen here before the toolkit, which throws it away while a modal box
+    // blocks the window.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+        if (known_ && m->format == 32 && m->type == protocols_ && m->data.data32[0] == deleteWindow_)
+            app_->closeRequested(m->window);
+        return false;  // the toolkit handles it as ever
+    }
+
+private:
+    TApplication* app_;
+    xcb_connection_t* c_;
+    xcb_atom_t protocols_;
+    xcb_atom_t deleteWindow_;
+    bool known_ = protocols_ != XCB_ATOM_NONE && deleteWindow_ != XCB_ATOM_NONE;
+};
 
 TApplication* Application()
 {
@@ -98,10 +156,20 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     title_ = titleFromPath(rtl::programFilePath());
     // The task bar's entry: the window manager groups and names it by class.
     setApplicationName(title_);
+    // An empty title stays empty: with no name of its own, the toolkit would
+    // caption a box with an empty title after the program file.
+    if (title_.isEmpty())
+        setApplicationDisplayName(QStringLiteral(""));
     const QIcon icon = tarvelAppIcon();
     if (!icon.isNull())
         setWindowIcon(icon);
     rtl::setExceptionHandler(handleInLoop);
+
+    auto* x11 = nativeInterface<QNativeInterface::QX11Application>();
+    if (platformName() == QLatin1String("xcb") && x11 && x11->connection()) {
+        x11_ = std::make_unique<X11Desktop>(this, x11->connection());
+        installNativeEventFilter(x11_.get());
+    }
 
     sigset_t set = stopSignals();
     signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -113,6 +181,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 
 TApplication::~TApplication()
 {
+    if (x11_)
+        removeNativeEventFilter(x11_.get());
     rtl::setExceptionHandler(nullptr);
     if (signalFd_ >= 0)
         ::close(signalFd_);
@@ -127,6 +197,24 @@ void TApplication::readStopSignals()
     while (::read(signalFd_, &info, sizeof info) == ssize_t(sizeof info))
         any = true;
     if (any)
+        requestStop();
+}
+
+void TApplication::setMainForm(QWidget* w)
+{
+    mainForm_ = w;
+    if (!w)
+        return;
+    w->setWindowIconText(title_);
+    if (x11_)
+        x11_->setIconName(w->winId(), title_);
+}
+
+void TApplication::closeRequested(quintptr windowId)
+{
+    // Only the main window's close ends the run; without a box the toolkit
+    // delivers the request itself.
+    if (boxDepth_ > 0 && mainForm_ && mainForm_->internalWinId() == windowId)
         requestStop();
 }
 
@@ -153,9 +241,13 @@ void TApplication::HandleException(std::exception_ptr e)
         return;
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
+    const QPointer<QWidget> active = QApplication::activeWindow();
     ++boxDepth_;
     present(Box{title_, errorBoxText(d.isException ? d.message : QString()), false});
     --boxDepth_;
+    // Not every desktop gives the focus back once the box is gone.
+    if (active && active->isVisible())
+        active->activateWindow();
     if (stopRequested_ && boxDepth_ == 0)
         QTimer::singleShot(0, this, [] { QCoreApplication::quit(); });
 }

@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <exception>
+#include <memory>
 
 class QSocketNotifier;
 
 namespace app {
+
+class X11Desktop;
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -25,7 +28,10 @@ public:
     static QString titleFromPath(const QString& path);
     const QString& Title() const { return title_; }
 
-    void setMainForm(QWidget* w) { mainForm_ = w; }
+    // The main window. Its title bar keeps its own caption; the title is its
+    // icon text, which task bars that read the icon name show as the
+    // program's entry.
+    void setMainForm(QWidget* w);
     QWidget* MainForm() const { return mainForm_; }
 
     // Shows the main window and runs the loop until the window is closed or
@@ -39,6 +45,9 @@ public:
 
     // Ends the loop once the message in hand, and any box it shows, is done.
     void requestStop();
+    // The window system asks for a window to close. While a box is open the
+    // toolkit would drop the request; it is kept as a stop request.
+    void closeRequested(quintptr windowId);
     bool stopRequested() const { return stopRequested_; }
 
     bool notify(QObject* receiver, QEvent* event) override;
@@ -53,6 +62,7 @@ private:
 
     QString title_;
     QWidget* mainForm_ = nullptr;
+    std::unique_ptr<X11Desktop> x11_;  // on an X11 desktop only
     QSocketNotifier* signalNotifier_ = nullptr;
     int signalFd_ = -1;
     int boxDepth_ = 0;

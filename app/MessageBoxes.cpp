@@ -1,12 +1,49 @@
 #include "app/MessageBoxes.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 namespace app {
 
 namespace {
+
 Presenter presenter;
-}
+
+class MessageBox : public QMessageBox {
+public:
+    explicit MessageBox(const Box& box) : QMessageBox(QMessageBox::Critical, box.caption, box.text, QMessageBox::Ok)
+    {
+        setWindowModality(Qt::ApplicationModal);
+        setTextFormat(Qt::PlainText);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->matches(QKeySequence::Copy)) {
+            copyToClipboard();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+
+private:
+    void copyToClipboard() const
+    {
+        const QString rule = QStringLiteral("---------------------------\n");
+        QStringList buttonTexts;
+        for (QAbstractButton* b : buttons())
+            buttonTexts << b->text().remove(QLatin1Char('&'));
+        QGuiApplication::clipboard()->setText(rule + windowTitle() + QLatin1Char('\n') + rule + text()
+                                              + QLatin1Char('\n') + rule + buttonTexts.join(QStringLiteral("   "))
+                                              + QLatin1Char('\n') + rule);
+    }
+};
+
+} // namespace
 
 void setPresenter(Presenter p)
 {
@@ -19,9 +56,7 @@ void present(const Box& box)
         presenter(box);
         return;
     }
-    QMessageBox mb(QMessageBox::Critical, box.caption, box.text, QMessageBox::Ok);
-    mb.setWindowModality(Qt::ApplicationModal);
-    mb.setTextFormat(Qt::PlainText);
+    MessageBox mb(box);
     mb.exec();
 }
 

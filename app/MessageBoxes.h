@@ -8,10 +8,14 @@
 
 namespace app {
 
+// Both boxes have the stop icon and an OK button only, and no owner window;
+// each is application-modal: no window of the program can be used while it
+// is open. Ctrl+C copies the caption, the text and the button, so that a
+// message can be passed on as it stands.
 struct Box {
     QString caption;
     QString text;
-    bool startup = false;  // the start-up error box: no owner, task-modal
+    bool startup = false;  // the start-up error box rather than the error box
 };
 
 using Presenter = std::function<void(const Box&)>;

@@ -1,5 +1,6 @@
 #include "controls/Controls.h"
 
+#include "rtl/Exceptions.h"
 #include "rtl/Guard.h"
 
 #include <QKeyEvent>
@@ -10,12 +11,23 @@ namespace controls {
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
 
-void TForm::bindClickHandlers()
+void TForm::bindDescription()
 {
+    // The generated form code sets only the size of a top-level window; the
+    // place must be set before the window is shown for the system to take
+    // it as the window's own.
+    const QVariant left = property("Left");
+    const QVariant top = property("Top");
+    if (left.isValid() && top.isValid())
+        move(left.toInt(), top.toInt());
+
     for (TButton* b : findChildren<TButton*>()) {
         const QByteArray handler = b->property("OnClick").toByteArray();
         if (handler.isEmpty())
             continue;
+        if (metaObject()->indexOfMethod(handler + "(QObject*)") < 0)
+            throw rtl::Exception(QStringLiteral("Error reading %1.OnClick: the window has no handler %2")
+                                     .arg(b->objectName(), QString::fromLatin1(handler)));
         connect(b, &QPushButton::clicked, this, [this, b, handler] {
             // The window's message handling: what the handler raises stops here.
             rtl::guard([&] {
@@ -58,7 +70,9 @@ TButton::TButton(QWidget* parent) : QPushButton(parent)
 
 void TButton::keyPressEvent(QKeyEvent* e)
 {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    // The keypad's Enter comes with the keypad modifier.
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
         e->accept();
         click();
         return;

@@ -9,25 +9,28 @@
 
 namespace controls {
 
-// A window built from a form description. When first shown it puts the
-// focus on the first control in tab order, as the keyboard would, and binds
-// each button's OnClick to the handler of that name.
+// A window built from a form description. Once the description is read it
+// takes its stored place on the screen and binds each button's OnClick to
+// the handler of that name; when first shown it puts the focus on the first
+// control in tab order, as the keyboard would.
 class TForm : public QWidget {
     Q_OBJECT
 public:
     explicit TForm(QWidget* parent = nullptr);
 
 protected:
-    // Binds every TButton child whose "OnClick" property names a handler.
-    void bindClickHandlers();
+    // What the generated form code leaves out: the window's place and the
+    // buttons' handlers. Raises when an OnClick names no handler of the
+    // window, so that a wrong name fails at start, not at the click.
+    void bindDescription();
     void showEvent(QShowEvent* e) override;
 
 private:
     bool focused_ = false;
 };
 
-// Enter and Space click a focused button; nothing else does, since no
-// button is the window's default.
+// Enter (either key) and Space click a focused button; nothing else does,
+// since no button is the window's default.
 class TButton : public QPushButton {
     Q_OBJECT
 public:

@@ -97,10 +97,10 @@ private slots:
         fill(w.get(), path(db3_), sysdba(), QStringLiteral("wrong") + secret());
         tests::click(w->BTCONECTA);
         QCOMPARE(boxes.count(), 1);
-        const QString text = boxes.take();
-        QVERIFY2(text.contains(QStringLiteral("password")), qPrintable(text));
-        QCOMPARE(app::errorBoxText(text.chopped(text.endsWith('.') ? 1 : 0)), text);
-        QVERIFY(!text.contains(QStringLiteral("\r\n\r\n")));
+        // The server's one line for a refused login; its final "." is taken
+        // off with the error and put back by the box.
+        QCOMPARE(boxes.take(), QStringLiteral("Your user name and password are not defined. Ask your database "
+                                              "administrator to set up a Firebird login."));
         QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
         QVERIFY(!w->IBDatabase1->Connected());
 

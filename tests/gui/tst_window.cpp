@@ -1,13 +1,79 @@
-// The window as the user first meets it: texts, bounds, fonts, focus, the
-// keyboard, and the rules by which failures become box texts.
+// The window as the user first meets it, on a real X server: texts,
+// bounds, fonts, focus, the keyboard, the error box as it is shown, and the
+// rules by which failures become box texts.
 
 #include "support/TestApp.h"
 
 #include "rtl/Exceptions.h"
 
+#include <QClipboard>
+#include <QMessageBox>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+// A form description of one button whose OnClick names `handler`.
+class OneButtonForm : public controls::TForm {
+    Q_OBJECT
+public:
+    explicit OneButtonForm(const char* handler)
+    {
+        button = new controls::TButton(this);
+        button->setObjectName(QStringLiteral("Button9"));
+        button->setProperty("OnClick", QByteArray(handler));
+        bindDescription();
+    }
+    Q_INVOKABLE void Button9Click(QObject* Sender)
+    {
+        ++clicks;
+        sender = Sender;
+    }
+    controls::TButton* button = nullptr;
+    int clicks = 0;
+    QObject* sender = nullptr;
+};
+
+QString xprop(QWidget* w, const QString& property)
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), property});
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Runs `inBox` once a modal box is up, inside the box's own loop; the box is
+// then dismissed with its OK button. A box that never comes, or that the
+// check leaves open, is closed after a few seconds, so nothing hangs.
+void whenBoxShown(std::function<void(QMessageBox*)> inBox, bool* seen)
+{
+    auto* poll = new QTimer;
+    int tries = 0;
+    QObject::connect(poll, &QTimer::timeout, [=]() mutable {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            *seen = true;
+            inBox(box);
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            return;
+        }
+        if (++tries > 200) {
+            poll->stop();
+            poll->deleteLater();
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        }
+    });
+    poll->start(25);
+}
+
+} // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -16,7 +82,8 @@ private slots:
     void firstView()
     {
         auto w = tests::makeWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()) || true);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QCOMPARE(w->windowTitle(), QStringLiteral("Form1"));
         QCOMPARE(w->focusWidget(), w->CAMINHO);
         QCOMPARE(w->CAMINHO->selectedText(), QStringLiteral("CAMINHO"));
@@ -47,6 +114,13 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("rect");
+        // The window on the screen; with no window manager it has no frame.
+        QTest::newRow("Form1") << "Form1" << QRect(314, 114, 689, 483);
+        // A label's box fits its text: only its corner is stored.
+        QTest::newRow("LBCONECTADO") << "LBCONECTADO" << QRect(416, 56, 0, 0);
+        QTest::newRow("Label1") << "Label1" << QRect(7, 32, 0, 0);
+        QTest::newRow("Label2") << "Label2" << QRect(107, 56, 0, 0);
+        QTest::newRow("Label3") << "Label3" << QRect(112, 80, 0, 0);
         QTest::newRow("CAMINHO") << "CAMINHO" << QRect(152, 32, 513, 21);
         QTest::newRow("USUARIO") << "USUARIO" << QRect(152, 56, 161, 21);
         QTest::newRow("SENHA") << "SENHA" << QRect(152, 80, 161, 21);
@@ -62,9 +136,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, rect);
         auto w = tests::makeWindow();
-        auto* c = w->findChild<QWidget*>(name);
+        QWidget* c = name == QLatin1String("Form1") ? w.get() : w->findChild<QWidget*>(name);
         QVERIFY(c);
-        QCOMPARE(c->geometry(), rect);
+        if (rect.isEmpty()) {
+            QCOMPARE(c->pos(), rect.topLeft());
+            QCOMPARE(c->size(), c->sizeHint());
+        } else {
+            QCOMPARE(c->geometry(), rect);
+        }
     }
 
     void labelsFitTheirText()
@@ -143,12 +222,109 @@ private slots:
         w->SQL->moveCursor(QTextCursor::End);
         QTest::keyClick(w->SQL, Qt::Key_Return);
         QCOMPARE(w->SQL->Text(), QStringLiteral("SQL\r\n\r\n"));
-        w->Button2->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(w->Button2, Qt::Key_Return);
-        QTest::keyClick(w->Button2, Qt::Key_Space);
-        QCOMPARE(spies[2]->count(), 2);
-        QCOMPARE(boxes.count(), 2);  // "Transaction is not active."
         qDeleteAll(spies);
+    }
+
+    void keysOnAFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+    void keysOnAFocusedButton()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        tests::Boxes boxes;
+        auto w = tests::makeWindow();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->Button2->setFocus(Qt::TabFocusReason);
+        QSignalSpy clicked(w->Button2, &QPushButton::clicked);
+        // Through the window, as the window system delivers keys.
+        QTest::keyClick(w->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(boxes.lastText(), QStringLiteral("Transaction is not active."));
+    }
+
+    // The real box, as the error handler shows it for a failed click.
+    void errorBoxAsShown()
+    {
+        auto w = tests::makeWindow();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QSignalSpy rollbackClicked(w->Button3, &QPushButton::clicked);
+        const QString title = app::Application()->Title();
+        QVERIFY(!title.isEmpty());
+
+        bool seen = false;
+        QString caption, text, netName, state, copied;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        Qt::WindowModality modality = Qt::NonModal;
+        QWidget* owner = w.get();
+        bool windowBlocked = false;
+        whenBoxShown(
+            [&](QMessageBox* box) {
+                caption = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                buttons = box->standardButtons();
+                modality = box->windowModality();
+                owner = box->parentWidget();
+                windowBlocked = QGuiApplication::modalWindow() == box->windowHandle();
+                netName = xprop(box, QStringLiteral("_NET_WM_NAME"));
+                state = xprop(box, QStringLiteral("_NET_WM_STATE"));
+                // A click on "Rollback" through the window system: blocked.
+                // Were it not, its box is only recorded.
+                tests::Boxes nested;
+                const QPoint at = w->Button3->mapTo(w.get(), w->Button3->rect().center());
+                QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+                QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+                copied = QGuiApplication::clipboard()->text();
+            },
+            &seen);
+        w->Button2->click();  // "Commit" with no transaction
+        QVERIFY(seen);
+        QCOMPARE(caption, title);
+        QCOMPARE(netName, QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"%1\"").arg(title));
+        QCOMPARE(text, QStringLiteral("Transaction is not active."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(modality, Qt::ApplicationModal);
+        QCOMPARE(owner, nullptr);
+        QVERIFY(windowBlocked);
+        QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_MODAL")), qPrintable(state));
+        QCOMPARE(rollbackClicked.count(), 0);
+        const QString rule = QStringLiteral("---------------------------\n");
+        QCOMPARE(copied, rule + title + "\n" + rule + "Transaction is not active.\n" + rule + "OK\n" + rule);
+        // The window is usable again at once.
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        tests::Boxes boxes;
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
+                          w->Button3->mapTo(w.get(), w->Button3->rect().center()));
+        QCOMPARE(rollbackClicked.count(), 1);
+        QCOMPARE(boxes.count(), 1);
+    }
+
+    void clickHandlersBoundByName()
+    {
+        OneButtonForm bound("Button9Click");
+        bound.button->click();
+        QCOMPARE(bound.clicks, 1);
+        QCOMPARE(bound.sender, bound.button);
+        // A name the window has no handler for fails when the form is read.
+        for (const char* wrong : {"Button9Clik", "button9Click", "deleteLater"}) {
+            try {
+                OneButtonForm unbound(wrong);
+                QFAIL(wrong);
+            } catch (const rtl::Exception& e) {
+                QVERIFY2(e.message().contains(QStringLiteral("Button9.OnClick")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QLatin1String(wrong)), qPrintable(e.message()));
+            }
+        }
     }
 
     void scrollBarsBelowTheLayout()

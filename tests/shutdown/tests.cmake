@@ -46,16 +46,11 @@ tarvel_shutdown_test(signal_in_box stop-in-box signal)
 tarvel_shutdown_test(session_end_in_box stop-in-box session)
 
 # End to end: the real program on a private X server, closed through the
-# window manager's close request, or ended by a stop signal.
-# scripts/setup installs what these need; without it the configure stops
-# rather than leave them out.
-find_package(X11 REQUIRED)
-find_program(TARVEL_XVFB Xvfb REQUIRED)
-find_program(TARVEL_XDOTOOL xdotool REQUIRED)
-add_executable(wm_close ${CMAKE_CURRENT_LIST_DIR}/wm_close.cpp)
-target_link_libraries(wm_close PRIVATE X11::X11)
-foreach(mode close TERM INT)
+# window manager's close request (also while an error box is open, and
+# while a click waits), ended by a stop signal, or ended by a failure of
+# the shut-down. The X helper comes with the end-to-end tests.
+foreach(mode close TERM INT close-in-box close-in-click shutdown-box)
   tarvel_add_server_test(NAME shutdown.e2e_${mode}
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e.sh $<TARGET_FILE:Tarvel> $<TARGET_FILE:wm_close> ${mode}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e.sh $<TARGET_FILE:Tarvel> $<TARGET_FILE:xprobe> ${mode}
     SHIM full TIMEOUT 120)
 endforeach()

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <csignal>
@@ -61,7 +62,6 @@ void expectEqual(const T& actual, const T& expected, const QString& what)
 std::string file;       // the scenario's database
 QStringList args;       // the scenario's own arguments
 std::vector<app::Box> boxes;
-int callsAtHide = -1;   // client calls of the shut-down made before the window was hidden
 std::function<void(const app::Box&)> onBox;  // a scenario's reaction to a box
 std::unique_ptr<CutProxy> proxy;
 
@@ -320,11 +320,17 @@ std::map<QString, Scenario> scenarios()
 
     // ---- Failures that end the shut-down: <entry> <nth> <code> <class>.
     // The box names the class; the open work is still committed and the
-    // connection detached, without a message.
+    // connection detached, without a message, before the box is shown.
     s["ends-shutdown"] = {[] {
                               connect();
                               update();
                               run(kSelectPlain);
+                              // Before the box: a session that ends the
+                              // process while it waits must not lose the work.
+                              onBox = [](const app::Box&) {
+                                  expectEqual(committedValue(1), QStringLiteral("new"),
+                                              QStringLiteral("committed while the box is open"));
+                              };
                               closeWindow();
                               Shim::failNth(qPrintable(args.value(0)), args.value(1).toInt(), args.value(2).toLongLong());
                           },
@@ -449,20 +455,38 @@ std::map<QString, Scenario> scenarios()
 
 Scenario current;
 
-struct HideWatch : QObject {
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* e) override
+// The query's close is the shut-down's first step, before any client call:
+// by then no window may be shown and every control must be gone.
+struct FirstStepWatch : db::DataSetObserver {
+    bool armed = false;
+    bool seen = false;
+    bool windowShown = false;
+    int controlsLeft = 0;
+    int callsBefore = 0;
+    QList<QPointer<QWidget>> controls;
+
+    void dataSetEvent(Event e) override
     {
-        if (e->type() == QEvent::Hide && callsAtHide < 0)
-            callsAtHide = int(serverCalls().size());
-        return false;
+        if (!armed || seen || e != Event::Closed)
+            return;
+        seen = true;
+        windowShown = Form1 && Form1->isVisible();
+        for (const QPointer<QWidget>& c : controls)
+            controlsLeft += c ? 1 : 0;
+        callsBefore = int(serverCalls().size());
     }
-};
+} firstStep;
 
 void startScenario()
 {
     QTimer::singleShot(0, qApp, [] {
-        Form1->installEventFilter(new HideWatch(qApp));
+        for (QWidget* c : std::initializer_list<QWidget*>{
+                 Form1->LBCONECTADO, Form1->Label1, Form1->Label2, Form1->Label3, Form1->CAMINHO, Form1->USUARIO,
+                 Form1->SENHA, Form1->BTCONECTA, Form1->SQL, Form1->Button1, Form1->DBGrid1, Form1->Button2,
+                 Form1->Button3})
+            firstStep.controls << c;
+        Form1->IBQuery1->addObserver(&firstStep);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { firstStep.armed = true; });
         if (!Shim::available())
             expect(false, QStringLiteral("the test client library is not the one loaded"));
         current.steps();
@@ -515,7 +539,11 @@ int main(int argc, char** argv)
     clock.start();
     const int code = TarvelProgram(1, programArgs);
 
-    expect(callsAtHide <= 0, QStringLiteral("client calls before the window was hidden: %1").arg(callsAtHide));
+    if (firstStep.seen) {
+        expect(!firstStep.windowShown, QStringLiteral("the window is shown at the shut-down's first step"));
+        expectEqual(firstStep.controlsLeft, 0, QStringLiteral("controls left at the shut-down's first step"));
+        expectEqual(firstStep.callsBefore, 0, QStringLiteral("client calls before the query's close"));
+    }
     current.check(code);
     proxy.reset();
     std::fprintf(stderr, "%s: exit code %d, %lld ms, %s\n", argv[1], code, qint64(clock.elapsed()),
