@@ -6,7 +6,7 @@ set_tests_properties(grid.fieldnames PROPERTIES ENVIRONMENT "${TARVEL_GUI_ENV}")
 
 if(COMMAND tarvel_add_server_test)
   tarvel_test(tst_grid_celltext ${CMAKE_CURRENT_LIST_DIR}/tst_celltext.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/GridSession.h)
+                                ${CMAKE_CURRENT_LIST_DIR}/GridSession.h ${CMAKE_CURRENT_LIST_DIR}/Pixels.h)
   target_link_libraries(tst_grid_celltext PRIVATE fbtest_support)
   # Qt takes the locale from the environment; one run per decimal separator.
   tarvel_add_server_test(NAME grid.celltext.pt_BR COMMAND tst_grid_celltext TIMEOUT 120
