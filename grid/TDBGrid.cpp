@@ -19,6 +19,8 @@ namespace {
 constexpr int kIndicatorWidth = 11;
 constexpr int kEmptyColumnWidth = 64;
 constexpr int kMargin = 4;
+// The column's margin, shared by both sides of its text and its top.
+constexpr int kCellInset = kMargin / 2;
 
 void systemBeep()
 {
@@ -62,11 +64,34 @@ private:
     TDBGrid* grid_;
 };
 
-// A cell editor that shows the text, lets it be selected and copied, and
-// changes nothing.
+// Draws each cell's whole text on one line, clipped only by the cell's own
+// edges, and opens a cell editor that shows the text, lets it be selected
+// and copied, and changes nothing.
 class ReadOnlyDelegate : public QStyledItemDelegate {
 public:
     explicit ReadOnlyDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool highlighted = grid_->gridModel()->mode() == GridModel::Mode::Rows && grid_->hasFocus()
+                                 && index == grid_->currentIndex();
+        const QPalette& palette = option.palette;
+        p->fillRect(option.rect, highlighted ? palette.highlight() : palette.base());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        const auto horizontal = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
+        p->save();
+        p->setClipRect(option.rect, Qt::IntersectClip);
+        p->setFont(option.font);
+        p->setPen(palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+        // A text wider than its column runs on past the margin: the clip at
+        // the cell's edge cuts it, never an ellipsis, and a right-aligned
+        // number keeps its last digits.
+        p->drawText(option.rect.adjusted(kCellInset, kCellInset, -kCellInset, 0),
+                    int(Qt::TextSingleLine | Qt::TextDontClip | Qt::AlignTop | horizontal), text);
+        p->restore();
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -214,8 +239,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(thi
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setMinimumSectionSize(8);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 4);
+    fitRowsToFont();
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int a) { scrollAction(a); });
     connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, this, [this] {
         if (verticalScrollBar()->value() >= verticalScrollBar()->maximum())
@@ -452,6 +476,33 @@ void TDBGrid::resizeEvent(QResizeEvent* e)
     QTableView::resizeEvent(e);
     if (model_->mode() == GridModel::Mode::Rows)
         rtl::guard([this] { fetchTo(visibleRowCapacity()); });
+}
+
+void TDBGrid::fitRowsToFont()
+{
+    const int height = fontMetrics().height() + kMargin;
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TDBGrid::changeEvent(QEvent* e)
+{
+    QTableView::changeEvent(e);
+    // The window's font reaches the grid when it is polished, after it was built.
+    if (e->type() == QEvent::FontChange)
+        fitRowsToFont();
+}
+
+void TDBGrid::focusInEvent(QFocusEvent* e)
+{
+    QTableView::focusInEvent(e);
+    viewport()->update();
+}
+
+void TDBGrid::focusOutEvent(QFocusEvent* e)
+{
+    QTableView::focusOutEvent(e);
+    viewport()->update();
 }
 
 } // namespace grid

@@ -66,9 +66,14 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void resetColumns();
+    // Each row one line of the grid's font high.
+    void fitRowsToFont();
     void fetchTo(int rows);
     void fetchAll();
     void scrollAction(int action);

@@ -19,4 +19,10 @@ if(COMMAND tarvel_add_server_test)
   target_link_libraries(tst_grid_grid PRIVATE fbtest_support)
   tarvel_add_server_test(NAME grid.grid COMMAND tst_grid_grid SHIM full TIMEOUT 180
     EXTRA_ENV LC_ALL=C.UTF-8)
+
+  # What is drawn, read from the grabbed grid.
+  tarvel_test(tst_grid_drawn ${CMAKE_CURRENT_LIST_DIR}/tst_drawn.cpp
+                             ${CMAKE_CURRENT_LIST_DIR}/GridSession.h ${CMAKE_CURRENT_LIST_DIR}/Pixels.h)
+  target_link_libraries(tst_grid_drawn PRIVATE fbtest_support)
+  tarvel_add_server_test(NAME grid.drawn COMMAND tst_grid_drawn TIMEOUT 120 EXTRA_ENV LC_ALL=C.UTF-8)
 endif()
