@@ -15,7 +15,7 @@ if(COMMAND tarvel_add_server_test)
     EXTRA_ENV LC_ALL=en_US.UTF-8)
 
   tarvel_test(tst_grid_grid ${CMAKE_CURRENT_LIST_DIR}/tst_grid.cpp
-                            ${CMAKE_CURRENT_LIST_DIR}/GridSession.h)
+                            ${CMAKE_CURRENT_LIST_DIR}/GridSession.h ${CMAKE_CURRENT_LIST_DIR}/Fetches.h)
   target_link_libraries(tst_grid_grid PRIVATE fbtest_support)
   tarvel_add_server_test(NAME grid.grid COMMAND tst_grid_grid SHIM full TIMEOUT 180
     EXTRA_ENV LC_ALL=C.UTF-8)
@@ -25,4 +25,11 @@ if(COMMAND tarvel_add_server_test)
                              ${CMAKE_CURRENT_LIST_DIR}/GridSession.h ${CMAKE_CURRENT_LIST_DIR}/Pixels.h)
   target_link_libraries(tst_grid_drawn PRIVATE fbtest_support)
   tarvel_add_server_test(NAME grid.drawn COMMAND tst_grid_drawn TIMEOUT 120 EXTRA_ENV LC_ALL=C.UTF-8)
+
+  tarvel_test(tst_grid_scrollbar ${CMAKE_CURRENT_LIST_DIR}/tst_scrollbar.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/GridSession.h ${CMAKE_CURRENT_LIST_DIR}/Pixels.h
+                                 ${CMAKE_CURRENT_LIST_DIR}/Fetches.h)
+  target_link_libraries(tst_grid_scrollbar PRIVATE fbtest_support)
+  tarvel_add_server_test(NAME grid.scrollbar COMMAND tst_grid_scrollbar SHIM full TIMEOUT 180
+    EXTRA_ENV LC_ALL=C.UTF-8)
 endif()
