@@ -283,10 +283,13 @@ private slots:
         if (equivalent == QLatin1String("Ctrl+End")) {
             // Every row fetched, the last one current, the view and the thumb at it.
             QCOMPARE(s->rows(), kRows);
+            QCOMPARE(selectFetches(), kRows + 1);  // the last one reports the end
             QCOMPARE(s->currentRow(), kRows - 1);
             verifyCoversRows(kRows);
         } else {
-            QVERIFY(s->rows() < kRows);
+            // One fetch per row, and none for rows beyond a screen past the current one.
+            QCOMPARE(selectFetches(), s->rows());
+            QVERIFY(s->rows() <= std::max(startRows, s->currentRow() + 1 + s->grid()->visibleRowCapacity()));
             QCOMPARE(bar()->maximum(), 4);
             QCOMPARE(bar()->value(), row == 0 ? 0 : 2);
             QCOMPARE(bar()->sliderPosition(), bar()->value());
