@@ -17,6 +17,35 @@ QString withoutZone(QString format)
     return format.trimmed();
 }
 
+// A two-digit year reads the same for 1924 and 2024: widen it, leaving the
+// rest of the format and any quoted text as they are.
+QString withFourDigitYears(const QString& format)
+{
+    QString out;
+    out.reserve(format.size() + 2);
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (quoted || c != QLatin1Char('y')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 0;
+        while (i + run < format.size() && format.at(i + run) == QLatin1Char('y'))
+            ++run;
+        out += run == 2 ? QStringLiteral("yyyy") : format.mid(i, run);
+        i += run;
+    }
+    return out;
+}
+
 } // namespace
 
 CellFormats CellFormats::fromLocale(const QLocale& locale)
@@ -24,7 +53,7 @@ CellFormats CellFormats::fromLocale(const QLocale& locale)
     CellFormats f;
     const QString sep = locale.decimalPoint();
     f.decimalSeparator = sep.isEmpty() ? QLatin1Char('.') : sep.at(0);
-    f.shortDate = locale.dateFormat(QLocale::ShortFormat);
+    f.shortDate = withFourDigitYears(locale.dateFormat(QLocale::ShortFormat));
     f.longTime = withoutZone(locale.timeFormat(QLocale::LongFormat));
     return f;
 }

@@ -9,8 +9,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace grid {
 
@@ -19,6 +24,9 @@ namespace {
 constexpr int kIndicatorWidth = 11;
 constexpr int kEmptyColumnWidth = 64;
 constexpr int kMargin = 4;
+// The column's margin, shared by both sides of its text and its top.
+constexpr int kCellInset = kMargin / 2;
+constexpr int kWheelNotch = 120;
 
 void systemBeep()
 {
@@ -62,11 +70,34 @@ private:
     TDBGrid* grid_;
 };
 
-// A cell editor that shows the text, lets it be selected and copied, and
-// changes nothing.
+// Draws each cell's whole text on one line, clipped only by the cell's own
+// edges, and opens a cell editor that shows the text, lets it be selected
+// and copied, and changes nothing.
 class ReadOnlyDelegate : public QStyledItemDelegate {
 public:
     explicit ReadOnlyDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool highlighted = grid_->gridModel()->mode() == GridModel::Mode::Rows && grid_->hasFocus()
+                                 && index == grid_->currentIndex();
+        const QPalette& palette = option.palette;
+        p->fillRect(option.rect, highlighted ? palette.highlight() : palette.base());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        const auto horizontal = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
+        p->save();
+        p->setClipRect(option.rect, Qt::IntersectClip);
+        p->setFont(option.font);
+        p->setPen(palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+        // A text wider than its column runs on past the margin: the clip at
+        // the cell's edge cuts it, never an ellipsis, and a right-aligned
+        // number keeps its last digits.
+        p->drawText(option.rect.adjusted(kCellInset, kCellInset, -kCellInset, 0),
+                    int(Qt::TextSingleLine | Qt::TextDontClip | Qt::AlignTop | horizontal), text);
+        p->restore();
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -214,14 +245,20 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(thi
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setMinimumSectionSize(8);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 4);
+    fitRowsToFont();
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { syncBar(); });
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int a) { scrollAction(a); });
-    connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, this, [this] {
-        if (verticalScrollBar()->value() >= verticalScrollBar()->maximum())
-            rtl::guard([this] { fetchAll(); });
+    // A value set on the bar from outside, as its menu's "Scroll here" does.
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (!settingBar_ && !verticalScrollBar()->isSliderDown()) {
+            barMovedTo(value);
+            syncBar();
+        }
     });
+    // A wheel over the bar moves rows as over the cells, not the bar's value.
+    verticalScrollBar()->installEventFilter(this);
     resetColumns();
+    syncBar();
 }
 
 TDBGrid::~TDBGrid()
@@ -240,7 +277,9 @@ void TDBGrid::setDataSource(TDataSource* ds)
         dataSource_->addLink(this);
     model_->setQuery(ds ? ds->DataSet() : nullptr);
     model_->rebuild();
+    topRow_ = 0;
     resetColumns();
+    syncBar();
 }
 
 db::TIBQuery* TDBGrid::query() const
@@ -271,10 +310,12 @@ void TDBGrid::dataSetChanged(db::DataSetObserver::Event e)
     case E::Closed:
     case E::Destroyed:
         model_->rebuild();
+        topRow_ = 0;
         resetColumns();
         break;
     case E::Opened:
         model_->rebuild();
+        topRow_ = 0;
         resetColumns();
         setCurrentIndex(model_->index(0, 0));
         if (model_->mode() == GridModel::Mode::Rows)
@@ -284,6 +325,7 @@ void TDBGrid::dataSetChanged(db::DataSetObserver::Event e)
         model_->rowsAppended();
         break;
     }
+    syncBar();
     verticalHeader()->viewport()->update();
 }
 
@@ -311,12 +353,31 @@ void TDBGrid::resetColumns()
     }
 }
 
+namespace {
+
+// Runs `f` and then `after`, also when `f` raises: a fetch that fails may
+// still have reached the end.
+template <typename F, typename A>
+void thenAlways(F&& f, A&& after)
+{
+    try {
+        f();
+    } catch (...) {
+        after();
+        throw;
+    }
+    after();
+}
+
+} // namespace
+
 void TDBGrid::fetchTo(int rows)
 {
     db::TIBQuery* q = query();
     if (!q || !q->Active() || q->endOfResult())
         return;
-    q->fetchTo(rows);
+    // The end may be learnt with no row appended, so no event tells of it.
+    thenAlways([&] { q->fetchTo(rows); }, [this] { syncBar(); });
 }
 
 void TDBGrid::fetchAll()
@@ -324,23 +385,235 @@ void TDBGrid::fetchAll()
     db::TIBQuery* q = query();
     if (!q || !q->Active() || q->endOfResult())
         return;
-    q->fetchAll();
+    thenAlways([&] { q->fetchAll(); }, [this] { syncBar(); });
+}
+
+bool TDBGrid::barCoversRows() const
+{
+    const db::TIBQuery* q = model_->query();
+    return model_->mode() != GridModel::Mode::Rows || !q || q->endOfResult();
+}
+
+int TDBGrid::fullRows() const
+{
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::max(1, viewport()->height() / rowHeight);
+}
+
+void TDBGrid::setTopRow(int row)
+{
+    const int last = std::max(0, model_->rowCount() - fullRows());
+    topRow_ = std::clamp(row, 0, last);
+    QHeaderView* v = verticalHeader();
+    const int before = v->offset();
+    v->setOffsetToSectionPosition(topRow_);
+    if (v->offset() != before) {
+        viewport()->update();
+        updateEditorGeometries();
+    }
+}
+
+void TDBGrid::syncBar()
+{
+    const QScopedValueRollback<bool> own(settingBar_, true);
+    QScrollBar* bar = verticalScrollBar();
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    if (barCoversRows()) {
+        const int rows = model_->mode() == GridModel::Mode::Rows ? model_->rowCount() : 1;
+        bar->setTracking(true);
+        bar->setRange(0, rows - 1);
+        bar->setPageStep(fullRows());
+        bar->setValue(row);
+        return;
+    }
+    // No row count yet: five stops, the thumb at the top on the first row and
+    // in the middle elsewhere. It acts where it is dropped, not while dragged.
+    bar->setTracking(false);
+    bar->setRange(BarFirst, BarLast);
+    bar->setPageStep(0);
+    if (!bar->isSliderDown())
+        bar->setValue(row == 0 ? BarFirst : BarMiddle);
+}
+
+void TDBGrid::moveTo(const QModelIndex& index)
+{
+    if (index.isValid() && index != currentIndex())
+        setCurrentIndex(index);
 }
 
 void TDBGrid::scrollAction(int action)
 {
-    db::TIBQuery* q = query();
-    if (!q || !q->Active() || q->endOfResult() || model_->mode() != GridModel::Mode::Rows)
+    if (model_->mode() == GridModel::Mode::Rows) {
+        using S = QAbstractSlider;
+        const bool covers = barCoversRows();
+        switch (action) {
+        case S::SliderSingleStepAdd:
+            moveBy(covers ? MoveDown : MovePageDown);
+            break;
+        case S::SliderSingleStepSub:
+            moveBy(covers ? MoveUp : MovePageUp);
+            break;
+        case S::SliderPageStepAdd:
+            moveBy(MovePageDown);
+            break;
+        case S::SliderPageStepSub:
+            moveBy(MovePageUp);
+            break;
+        case S::SliderToMinimum:
+            moveBy(MoveHome);
+            break;
+        case S::SliderToMaximum:
+            moveBy(MoveEnd);
+            break;
+        case S::SliderMove:
+            barMovedTo(verticalScrollBar()->sliderPosition());
+            break;
+        default:
+            break;
+        }
+    }
+    // The thumb goes where the current row now is, not where it was taken.
+    syncBar();
+}
+
+void TDBGrid::barMovedTo(int position)
+{
+    if (model_->mode() != GridModel::Mode::Rows)
         return;
-    QScrollBar* bar = verticalScrollBar();
-    if (action == QAbstractSlider::SliderToMaximum) {
-        rtl::guard([this] { fetchAll(); });
+    if (barCoversRows()) {
+        const QModelIndex current = currentIndex();
+        moveTo(model_->index(position, current.isValid() ? current.column() : 0));
+    } else if (position <= BarFirst) {
+        moveBy(MoveHome);
+    } else if (position >= BarLast) {
+        moveBy(MoveEnd);
+    } else if (position != BarMiddle) {
+        moveBy(position < BarMiddle ? MovePageUp : MovePageDown);
+    }
+}
+
+void TDBGrid::moveBy(CursorAction move)
+{
+    // Home and End with Ctrl: the first and the last row of the result.
+    const Qt::KeyboardModifiers m = move == MoveHome || move == MoveEnd ? Qt::ControlModifier : Qt::NoModifier;
+    moveTo(moveCursor(move, m));
+}
+
+void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    // The columns scroll as the toolkit scrolls them; the rows by topRow_.
+    {
+        const QScopedValueRollback<bool> own(settingBar_, true);
+        QTableView::scrollTo(index, hint);
+    }
+    const int row = index.row();
+    const int fit = fullRows();
+    int top = topRow_;
+    switch (hint) {
+    case PositionAtTop:
+        top = row;
+        break;
+    case PositionAtBottom:
+        top = row - fit + 1;
+        break;
+    case PositionAtCenter:
+        top = row - fit / 2;
+        break;
+    case EnsureVisible:
+        if (row < top)
+            top = row;
+        else if (row >= top + fit)
+            top = row - fit + 1;
+        break;
+    }
+    setTopRow(top);
+    syncBar();
+}
+
+void TDBGrid::scrollContentsBy(int dx, int /*dy*/)
+{
+    // The vertical bar's value is no scroll position here: rows scroll by setTopRow().
+    if (dx)
+        QTableView::scrollContentsBy(dx, 0);
+}
+
+void TDBGrid::updateGeometries()
+{
+    {
+        const QScopedValueRollback<bool> own(settingBar_, true);
+        QTableView::updateGeometries();
+    }
+    setTopRow(topRow_);
+    syncBar();
+}
+
+void TDBGrid::doItemsLayout()
+{
+    {
+        const QScopedValueRollback<bool> own(settingBar_, true);
+        QTableView::doItemsLayout();
+    }
+    setTopRow(topRow_);
+    syncBar();
+}
+
+void TDBGrid::wheelEvent(QWheelEvent* e)
+{
+    const QPoint delta = e->angleDelta();
+    if (delta.y() == 0 || std::abs(delta.x()) > std::abs(delta.y())) {
+        QTableView::wheelEvent(e);
         return;
     }
-    const bool forward = action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd
-                         || (action == QAbstractSlider::SliderMove && !bar->isSliderDown());
-    if (forward && bar->sliderPosition() >= bar->maximum())
-        rtl::guard([this, q] { fetchTo(q->rowCount() + visibleRowCapacity()); });
+    e->accept();
+    if (model_->mode() != GridModel::Mode::Rows)
+        return;
+    // Each notch moves the current row as that many presses of Up or Down.
+    wheelDelta_ += delta.y();
+    const int notches = wheelDelta_ / kWheelNotch;
+    wheelDelta_ -= notches * kWheelNotch;
+    const int presses = std::abs(notches) * QApplication::wheelScrollLines();
+    for (int i = 0; i < presses; ++i)
+        moveTo(moveCursor(notches > 0 ? MoveUp : MoveDown, Qt::NoModifier));
+    verticalHeader()->viewport()->update();
+}
+
+bool TDBGrid::eventFilter(QObject* object, QEvent* event)
+{
+    if (object == verticalScrollBar() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QTableView::eventFilter(object, event);
+}
+
+void TDBGrid::fitRowsToFont()
+{
+    const int height = fontMetrics().height() + kMargin;
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TDBGrid::changeEvent(QEvent* e)
+{
+    QTableView::changeEvent(e);
+    // The window's font reaches the grid when it is polished, after it was built.
+    if (e->type() == QEvent::FontChange)
+        fitRowsToFont();
+}
+
+void TDBGrid::focusInEvent(QFocusEvent* e)
+{
+    QTableView::focusInEvent(e);
+    viewport()->update();
+}
+
+void TDBGrid::focusOutEvent(QFocusEvent* e)
+{
+    QTableView::focusOutEvent(e);
+    viewport()->update();
 }
 
 QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)

@@ -1,7 +1,10 @@
 #pragma once
 // The data grid: a title row, an indicator column with an arrow at the
 // current row, one column per field; rows fetched only as the user moves
-// to them, never editable.
+// to them, never editable. Its vertical bar stands for the current row:
+// over the fetched rows once the end is known, before that a bar of five
+// stops that only goes to the first row, a page back or forward, or the
+// last row.
 
 #include "db/DataSet.h"
 #include "grid/TDataSource.h"
@@ -58,6 +61,9 @@ public:
 
     void dataSetChanged(db::DataSetObserver::Event e) override;
 
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+
     // The system beep, replaceable so that a test can hear it.
     static void (*beep)();
 
@@ -66,12 +72,36 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    // Until the end of the result is known the vertical bar only offers the
+    // first row, a page back or forward and the last row: these positions.
+    enum BarStop { BarFirst = 0, BarPageBack = 1, BarMiddle = 2, BarPageForward = 3, BarLast = 4 };
+    // Whether the bar is the ordinary one over the fetched rows.
+    bool barCoversRows() const;
+
     void resetColumns();
+    // Each row one line of the grid's font high.
+    void fitRowsToFont();
     void fetchTo(int rows);
     void fetchAll();
+    // The bar's action, done as the matching key would do it.
     void scrollAction(int action);
+    // The thumb dropped, or the bar set, at `position`.
+    void barMovedTo(int position);
+    void moveBy(CursorAction move);
+    void moveTo(const QModelIndex& index);
+    // Rows wholly inside the visible area.
+    int fullRows() const;
+    void setTopRow(int row);
+    void syncBar();
     void moveByTab(bool forward);
     // The next or previous Tab stop, or the current cell when there is none.
     QModelIndex tabTarget(bool forward);
@@ -79,6 +109,11 @@ private:
 
     TDataSource* dataSource_ = nullptr;
     GridModel* model_ = nullptr;
+    // The first row shown; the bar stands for the current row, not for it.
+    int topRow_ = 0;
+    int wheelDelta_ = 0;
+    // Set while the bar is set by this grid or by the toolkit's own view.
+    bool settingBar_ = false;
 };
 
 } // namespace grid

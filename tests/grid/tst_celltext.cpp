@@ -3,6 +3,7 @@
 // separator (LC_ALL=pt_BR.UTF-8 / en_US.UTF-8 in the test's environment).
 
 #include "GridSession.h"
+#include "Pixels.h"
 
 #include <QLocale>
 
@@ -12,7 +13,7 @@ namespace {
 
 struct Expect {
     const char* pt;  // pt_BR: "," and dd/MM/yyyy HH:mm:ss
-    const char* en;  // en_US: "." and M/d/yy h:mm:ss AP
+    const char* en;  // en_US: "." and M/d/yyyy h:mm:ss AP (the locale's M/d/yy widened)
 };
 
 void addRow(const char* tag, const char* expression, Expect e)
@@ -146,15 +147,26 @@ private slots:
     void datesAndTimes_data()
     {
         columns();
-        addRow("DATE", "cast('2024-03-05' as date)", {"05/03/2024", "3/5/24"});
+        addRow("DATE", "cast('2024-03-05' as date)", {"05/03/2024", "3/5/2024"});
         addRow("TIMESTAMP at midnight: the date alone", "cast('2024-03-05 00:00:00' as timestamp)",
-               {"05/03/2024", "3/5/24"});
+               {"05/03/2024", "3/5/2024"});
         addRow("TIMESTAMP one second later", "cast('2024-03-05 00:00:01' as timestamp)",
-               {"05/03/2024 00:00:01", "3/5/24 12:00:01 AM"});
+               {"05/03/2024 00:00:01", "3/5/2024 12:00:01 AM"});
         addRow("TIMESTAMP fraction dropped", "cast('2024-12-31 23:59:59.9990' as timestamp)",
-               {"31/12/2024 23:59:59", "12/31/24 11:59:59 PM"});
+               {"31/12/2024 23:59:59", "12/31/2024 11:59:59 PM"});
         addRow("TIMESTAMP fraction past midnight: the date alone", "cast('2024-03-05 00:00:00.5000' as timestamp)",
-               {"05/03/2024", "3/5/24"});
+               {"05/03/2024", "3/5/2024"});
+        // Two-digit years would show 1924 and 2024 alike.
+        addRow("DATE year 1", "cast('0001-05-06' as date)", {"06/05/0001", "5/6/0001"});
+        addRow("DATE year 1924", "cast('1924-05-06' as date)", {"06/05/1924", "5/6/1924"});
+        addRow("DATE year 2024", "cast('2024-05-06' as date)", {"06/05/2024", "5/6/2024"});
+        addRow("DATE year 9999", "cast('9999-05-06' as date)", {"06/05/9999", "5/6/9999"});
+        addRow("TIMESTAMP year 1", "cast('0001-05-06 10:11:12' as timestamp)",
+               {"06/05/0001 10:11:12", "5/6/0001 10:11:12 AM"});
+        addRow("TIMESTAMP year 1924", "cast('1924-05-06 10:11:12' as timestamp)",
+               {"06/05/1924 10:11:12", "5/6/1924 10:11:12 AM"});
+        addRow("TIMESTAMP year 9999", "cast('9999-05-06 23:59:59' as timestamp)",
+               {"06/05/9999 23:59:59", "5/6/9999 11:59:59 PM"});
         addRow("TIME 00:00:00 shows the time", "cast('00:00:00' as time)", {"00:00:00", "12:00:00 AM"});
         addRow("TIME afternoon", "cast('13:05:09.5' as time)", {"13:05:09", "1:05:09 PM"});
     }
@@ -191,8 +203,25 @@ private slots:
             QCOMPARE(d.rowTexts(0), QStringList({"1,25", "12,5", "05/03/2024 10:11:12"}));
             QCOMPARE(d.rowTexts(1), QStringList({"-1E-5", "3", "05/03/2024"}));
         } else {
-            QCOMPARE(d.rowTexts(0), QStringList({"1.25", "12.5", "3/5/24 10:11:12 AM"}));
-            QCOMPARE(d.rowTexts(1), QStringList({"-1E-5", "3", "3/5/24"}));
+            QCOMPARE(d.rowTexts(0), QStringList({"1.25", "12.5", "3/5/2024 10:11:12 AM"}));
+            QCOMPARE(d.rowTexts(1), QStringList({"-1E-5", "3", "3/5/2024"}));
+        }
+    }
+
+    // The four-digit years as the grid draws them.
+    void datesOnScreen()
+    {
+        s->run(QStringLiteral("select cast('1924-05-06' as date), cast('2024-05-06' as timestamp) from rdb$database"));
+        QCOMPARE(s->boxes.take(), QString());
+        s->w->SQL->setFocus();
+        const QImage shot = gridtest::shot(s->grid());
+        const QStringList texts = comma ? QStringList({"06/05/1924", "06/05/2024"})
+                                        : QStringList({"5/6/1924", "5/6/2024"});
+        for (int c = 0; c < 2; ++c) {
+            const QRect r = gridtest::cellRect(s->grid(), 0, c);
+            const QImage expected = gridtest::expectedCell(s->grid(), r.size(), texts[c], Qt::AlignLeft);
+            QVERIFY2(shot.copy(r) == expected,
+                     qPrintable(texts[c] + QLatin1String(": ") + gridtest::difference(shot.copy(r), expected)));
         }
     }
 

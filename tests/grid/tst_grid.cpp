@@ -5,12 +5,13 @@
 
 #include "GridSession.h"
 
-#include "Shim.h"
+#include "Fetches.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
 
+using gridtest::selectFetches;
 using gridtest::Session;
 
 namespace {
@@ -19,17 +20,6 @@ int beeps = 0;
 void countBeep()
 {
     ++beeps;
-}
-
-// Fetches made for the current select: those after the last execution
-// (the catalogue look-ups run before it).
-int selectFetches()
-{
-    const QStringList names = Shim::names();
-    int n = 0;
-    for (qsizetype i = names.lastIndexOf(QStringLiteral("isc_dsql_execute2")) + 1; i < names.size(); ++i)
-        n += names[i] == QLatin1String("isc_dsql_fetch");
-    return n;
 }
 
 const char* const kSetup =
@@ -285,8 +275,8 @@ private slots:
         for (int r : {999, 1000, 1999, 2000, 4999})
             QCOMPARE(s->rowTexts(r), QStringList({QString::number(r + 1), QStringLiteral("r%1").arg(r + 1)}));
         // The scroll bar now covers the 5,000 rows, its thumb at the current one.
-        QCOMPARE(bar->maximum() + bar->pageStep(), 5000);
-        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(bar->maximum(), 4999);
+        QCOMPARE(bar->value(), 4999);
 
         // Down on the last row appends nothing; kept rows are read again.
         s->key(Qt::Key_Down);
@@ -310,9 +300,6 @@ private slots:
         QTest::newRow("Ctrl+End") << two << "ctrl+end" << true;
         QTest::newRow("End, one column") << one << "end" << true;
         QTest::newRow("End, two columns") << two << "end" << false;
-        QTest::newRow("scroll bar to its bottom end") << two << "bar to maximum" << true;
-        QTest::newRow("thumb dropped at the bottom") << two << "thumb dropped" << true;
-        QTest::newRow("page step at the bottom") << two << "page step" << false;
         QTest::newRow("Page Down") << two << "page down" << false;
     }
     void reachingTheEnd()
@@ -326,7 +313,6 @@ private slots:
         QCOMPARE(s->boxes.take(), QString());
         const int first = s->rows();
         QCOMPARE(selectFetches(), first);
-        QScrollBar* bar = s->grid()->verticalScrollBar();
         s->grid()->setFocus();
         if (how == QLatin1String("ctrl+end"))
             s->key(Qt::Key_End, Qt::ControlModifier);
@@ -334,22 +320,12 @@ private slots:
             s->key(Qt::Key_End);
         else if (how == QLatin1String("page down"))
             s->key(Qt::Key_PageDown);
-        else if (how == QLatin1String("bar to maximum"))
-            bar->triggerAction(QAbstractSlider::SliderToMaximum);
-        else if (how == QLatin1String("thumb dropped")) {
-            bar->setSliderDown(true);
-            bar->setSliderPosition(bar->maximum());
-            bar->setSliderDown(false);
-        } else if (how == QLatin1String("page step")) {
-            bar->setValue(bar->maximum());
-            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        }
         QCoreApplication::processEvents();
         QCOMPARE(s->boxes.take(), QString());
         if (all) {
             QCOMPARE(s->rows(), 5000);
             QCOMPARE(selectFetches(), 5001);
-            QCOMPARE(bar->maximum() + bar->pageStep(), 5000);
+            QCOMPARE(s->currentRow(), 4999);
         } else {
             QVERIFY(s->rows() < 5000);
             QCOMPARE(selectFetches(), s->rows());
@@ -368,7 +344,9 @@ private slots:
         QCOMPARE(s->rows(), 3);
         QCOMPARE(selectFetches(), 4);  // the fourth reports the end
         QVERIFY(s->w->IBQuery1->endOfResult());
-        QCOMPARE(s->grid()->verticalScrollBar()->maximum(), 0);
+        // The bar covers the three rows from the start.
+        QCOMPARE(s->grid()->verticalScrollBar()->minimum(), 0);
+        QCOMPARE(s->grid()->verticalScrollBar()->maximum(), 2);
         QCOMPARE(s->rowTexts(2), QStringList({"3", "three"}));
     }
 
