@@ -3,6 +3,7 @@
 #include "db/ClientMessages.h"
 #include "db/IBQuery.h"
 #include "db/IBTransaction.h"
+#include "db/NarrowText.h"
 #include "db/ParamBlock.h"
 #include "db/client/ClientLibrary.h"
 #include "db/client/StatusText.h"
@@ -107,7 +108,7 @@ void TIBDatabase::Open()
         dpb_ = buildDpb(params_);
         paramsChanged_ = false;
     }
-    const QByteArray path = rtl::toNarrow(databaseName_, "database path");
+    const QByteArray path = narrowOrRaise(databaseName_, "database path");
     if (path.size() > 32767)
         raiseClientError(Msg::PathTooLong);
     isc::StatusVector status{};
@@ -272,7 +273,7 @@ void TIBDatabase::lookUpTables(const QStringList& relations)
         }
         for (qsizetype k = 0; k < pending.size(); ++k) {
             const QString& key = pending[k];
-            const QByteArray name = rtl::toNarrow(spelled[k], "table name");
+            const QByteArray name = narrowOrRaise(spelled[k], "table name");
             OneVar in;
             in.da.sqld = 1;
             isc::XSQLVAR& p = in.da.sqlvar[0];

@@ -4,6 +4,7 @@
 #include "db/IBDatabase.h"
 #include "db/IBTransaction.h"
 #include "db/MarkerScanner.h"
+#include "db/NarrowText.h"
 #include "db/client/ClientLibrary.h"
 #include "db/client/StatusText.h"
 #include "rtl/Exceptions.h"
@@ -317,7 +318,7 @@ void TIBQuery::Open()
 void TIBQuery::prepare()
 {
     const ScannedStatement scanned = scanMarkers(sqlText());
-    const QByteArray bytes = rtl::toNarrow(scanned.text, "SQL statement");
+    const QByteArray bytes = narrowOrRaise(scanned.text, "SQL statement");
     if (bytes.contains('\0'))
         raiseClientError(Msg::ZeroInStatement);
 
@@ -460,7 +461,7 @@ void TIBQuery::execute()
         if (api.dsql_execute2(status, transaction_->handle(), &stmt_, dialect, in, out_->da) != 0) {
             if (isc::firstErrorCode(status) == isc::CodeLockConflict)
                 isc::raiseDatabaseError(status);
-            const QByteArray bytes = rtl::toNarrow(scanMarkers(sqlText()).text, "SQL statement");
+            const QByteArray bytes = narrowOrRaise(scanMarkers(sqlText()).text, "SQL statement");
             isc::StatusVector ignored{};
             api.dsql_prepare(ignored, transaction_->handle(), &stmt_, 0, bytes.constData(), dialect, nullptr);
             status[0] = status[1] = 0;
