@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace controls {
 
@@ -84,8 +86,14 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {}
 
 QString TMemo::Text() const
 {
-    QString text = toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    // Block by block: the document's plain text would turn a no-break space
+    // into a blank and a line separator into a line break.
+    QString text;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin())
+            text += QStringLiteral("\r\n");
+        text += block.text();
+    }
     return text;
 }
 

@@ -40,7 +40,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
 
-// The memo's whole text, its lines separated by CR LF.
+// The memo's whole text, its lines separated by CR LF; every other
+// character as the control holds it.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "db/ClientMessages.h"
 #include "db/IBQuery.h"
 #include "db/IBTransaction.h"
+#include "db/NarrowText.h"
 #include "db/ParamBlock.h"
 #include "db/client/ClientLibrary.h"
 #include "db/client/StatusText.h"
@@ -98,7 +99,7 @@ void TIBDatabase::Open()
         dpb_ = buildDpb(params_);
         paramsChanged_ = false;
     }
-    const QByteArray path = rtl::toNarrow(databaseName_, "database path");
+    const QByteArray path = narrowOrRaise(databaseName_, "database path");
     if (path.size() > std::numeric_limits<isc::Short>::max())  // its length travels as 16 bits
         raiseClientError(Msg::PathTooLong);
     isc::StatusVector status{};
@@ -297,7 +298,7 @@ void TIBDatabase::lookUp(const QString& relation, QSet<QString>& computed)
 {
     const isc::Entries& api = isc::ClientLibrary::api();
     isc::StatusVector status{};
-    const QByteArray name = rtl::toNarrow(relation, "table name");
+    const QByteArray name = narrowOrRaise(relation, "table name");
     isc::Sqlda in(1);
     in.setText(0, name.constData(), isc::Short(name.size()));
     check(api.dsql_execute2(status, &lookupTr_, &lookupStmt_, isc::UShort(SQLDialect), in.get(), nullptr), status,

@@ -4,6 +4,7 @@
 #include "db/IBDatabase.h"
 #include "db/IBTransaction.h"
 #include "db/MarkerScanner.h"
+#include "db/NarrowText.h"
 #include "db/client/ClientLibrary.h"
 #include "db/client/StatusText.h"
 #include "rtl/Exceptions.h"
@@ -234,7 +235,7 @@ void TIBQuery::Open()
 void TIBQuery::prepare()
 {
     const ScannedStatement scanned = scanMarkers(sqlText());
-    const QByteArray bytes = rtl::toNarrow(scanned.text, "SQL statement");
+    const QByteArray bytes = narrowOrRaise(scanned.text, "SQL statement");
     if (bytes.contains('\0'))
         raiseClientError(Msg::ZeroInStatement);
 

@@ -21,7 +21,7 @@ bool isNameChar(QChar c)
 
 ScannedStatement scanMarkers(const QString& text)
 {
-    enum class State { Plain, Quoted, Comment } state = State::Plain;
+    enum class State { Plain, Quoted, Comment, LineComment } state = State::Plain;
     ScannedStatement out;
     out.text.reserve(text.size());
     QChar quote;
@@ -40,13 +40,19 @@ ScannedStatement scanMarkers(const QString& text)
                 out.text += QLatin1String("/*");
                 state = State::Comment;
                 i += 2;
+            } else if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+                // The server reads the rest of the line as a comment: a
+                // colon or an apostrophe there is no marker and no string.
+                out.text += QLatin1String("--");
+                state = State::LineComment;
+                i += 2;
             } else if (c == QLatin1Char(':') || c == QLatin1Char('?')) {
                 out.text += QLatin1Char('?');
                 ++i;
                 if (i < n && text[i] == QLatin1Char('"')) {
                     const qsizetype close = text.indexOf(QLatin1Char('"'), i + 1);
                     if (close < 0)
-                        return out;  // the unclosed name swallows the rest and names nothing
+                        parseError("EOF in string detected");  // a quoted run still open
                     out.params << text.mid(i + 1, close - i - 1);
                     i = close + 1;
                 } else if (i < n && isNameChar(text[i])) {
@@ -82,6 +88,12 @@ ScannedStatement scanMarkers(const QString& text)
             out.text += c;
             // The slash is read again in the plain state.
             if (c == QLatin1Char('*') && i + 1 < n && text[i + 1] == QLatin1Char('/'))
+                state = State::Plain;
+            ++i;
+            break;
+        case State::LineComment:
+            out.text += c;
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
                 state = State::Plain;
             ++i;
             break;

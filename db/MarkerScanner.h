@@ -12,8 +12,10 @@ struct ScannedStatement {
     QStringList params;  // one name per marker, in text order
 };
 
-// Raises EIBClientError "SQL Parse Error:..." for an open quote or comment
-// at the end of the text, and for a marker without a name.
+// Quoted runs, quoted marker names and /* */ comments must be closed before
+// the end of the text; a "--" comment ends at its line's end. Raises
+// EIBClientError "SQL Parse Error:..." for an open quote, quoted name or
+// comment at the end of the text, and for a marker without a name.
 ScannedStatement scanMarkers(const QString& text);
 
 } // namespace db

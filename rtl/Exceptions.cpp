@@ -1,5 +1,7 @@
 #include "rtl/Exceptions.h"
 
+#include "rtl/Text.h"
+
 #include <QFileInfo>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -80,7 +82,7 @@ QString programFilePath()
 {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? QString::fromLocal8Bit(buf, int(n)) : QString();
+    return n > 0 ? fromNarrow(buf, qsizetype(n)) : QString();
 }
 
 static QString programFileName()
@@ -92,7 +94,7 @@ CodeLocation locate(const void* address)
 {
     Dl_info info{};
     if (address && dladdr(address, &info) && info.dli_fname && info.dli_fbase) {
-        QString name = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).fileName();
+        QString name = QFileInfo(fromNarrow(QByteArray(info.dli_fname))).fileName();
         if (name.isEmpty())
             name = programFileName();
         return {name, reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase)};

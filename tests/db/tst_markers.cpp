@@ -52,10 +52,30 @@ private slots:
             << "x = :\"n\"'\r\n" << "x = ?'\r\n" << QStringList{"n"} << none;
         QTest::newRow("colon right after a name is copied") << ":a:b\r\n" << "?:b\r\n" << QStringList{"a"} << none;
         QTest::newRow("marker right after a literal") << "'x':a\r\n" << "'x'?\r\n" << QStringList{"a"} << none;
-        QTest::newRow("unclosed quoted name swallows the rest")
-            << "a = :\"abc\r\nselect 'x\r\n" << "a = ?" << QStringList{} << none;
-        QTest::newRow("two hyphens start no comment")
-            << "select 1 -- :x\r\n" << "select 1 -- ?\r\n" << QStringList{"x"} << none;
+        // The server reads "--" to the end of the line as a comment.
+        QTest::newRow("line comment hides a colon and an apostrophe")
+            << "update w set v = 'done' -- don't touch the 10:30 slot\r\nwhere v <> '10:30'\r\n"
+            << "update w set v = 'done' -- don't touch the 10:30 slot\r\nwhere v <> '10:30'\r\n" << QStringList{}
+            << none;
+        QTest::newRow("line comment hides a question mark")
+            << "select 1 -- ? and :\r\nfrom t\r\n" << "select 1 -- ? and :\r\nfrom t\r\n" << QStringList{} << none;
+        QTest::newRow("marker on the line after a line comment")
+            << "select 1 -- it's\r\nfrom t where a = :a\r\n" << "select 1 -- it's\r\nfrom t where a = ?\r\n"
+            << QStringList{"a"} << none;
+        QTest::newRow("line comment ends at a lone line feed") << "-- 'x\n:a" << "-- 'x\n?" << QStringList{"a"}
+                                                               << none;
+        QTest::newRow("line comment at the very end needs no line break")
+            << "select 1 -- no end: '" << "select 1 -- no end: '" << QStringList{} << none;
+        QTest::newRow("line comment hides a comment opener")
+            << "-- /* x\r\n:a\r\n" << "-- /* x\r\n?\r\n" << QStringList{"a"} << none;
+        QTest::newRow("one hyphen starts nothing") << "select 1 - :a\r\n" << "select 1 - ?\r\n" << QStringList{"a"}
+                                                   << none;
+        QTest::newRow("hyphens inside a literal") << "select '--' || :a\r\n" << "select '--' || ?\r\n"
+                                                  << QStringList{"a"} << none;
+        QTest::newRow("hyphens inside a comment") << "/* -- */ :a\r\n" << "/* -- */ ?\r\n" << QStringList{"a"}
+                                                  << none;
+        QTest::newRow("hyphen right after a name is not read")
+            << ":a-- :b\r\n" << "?-- ?\r\n" << QStringList{"a", "b"} << none;
 
         QTest::newRow("two colons") << "select a::b from t\r\n" << "" << QStringList{} << nameExpected;
         QTest::newRow("question mark and blank") << "where a = ? \r\n" << "" << QStringList{} << nameExpected;
@@ -65,14 +85,14 @@ private slots:
         QTest::newRow("colon at the very end") << "where a = :" << "" << QStringList{} << nameExpected;
         QTest::newRow("colon and a non-ASCII letter") << QString::fromUtf8("a = :é\r\n") << "" << QStringList{}
                                                       << nameExpected;
-        QTest::newRow("marker after two hyphens counts") << "select 1 -- ?\r\n" << "" << QStringList{}
-                                                         << nameExpected;
         QTest::newRow("unclosed string") << "select 'abc\r\n" << "" << QStringList{}
                                          << QStringLiteral("EOF in string detected");
         QTest::newRow("unclosed double-quoted name") << "select \"abc\r\n" << "" << QStringList{}
                                                      << QStringLiteral("EOF in string detected");
-        QTest::newRow("apostrophe after two hyphens") << "select 1 -- it's\r\n" << "" << QStringList{}
-                                                      << QStringLiteral("EOF in string detected");
+        QTest::newRow("unclosed quoted marker name") << "select id from t where id = :\"abc\r\n" << ""
+                                                     << QStringList{} << QStringLiteral("EOF in string detected");
+        QTest::newRow("apostrophe on the line after a line comment")
+            << "select 1 -- note\r\n'abc\r\n" << "" << QStringList{} << QStringLiteral("EOF in string detected");
         QTest::newRow("unclosed comment") << "select 1 /* note\r\n" << "" << QStringList{}
                                           << QStringLiteral("EOF in comment detected");
         QTest::newRow("comment reopened by its own slash") << "/* a */* b\r\n" << "" << QStringList{}

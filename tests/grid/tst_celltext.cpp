@@ -85,15 +85,19 @@ private slots:
     void text_data()
     {
         columns();
-        addSame("CHAR(5) ab keeps its blanks", "cast('ab' as char(5))", "ab   ");
+        addSame("CHAR(5) ab keeps its blanks", "cast('ab' as char(5) character set none)", "ab   ");
         addSame("VARCHAR(5) ab", "cast('ab' as varchar(5))", "ab");
         addSame("VARCHAR cut at a zero byte", "cast('a' || ascii_char(0) || 'b' as varchar(5))", "a");
         addSame("CHAR cut at a zero byte", "cast('a' || ascii_char(0) || 'b' as char(5))", "a");
         addSame("empty VARCHAR", "cast('' as varchar(5))", "");
+        // The connection's set is the locale's (UTF-8), so a CHAR of its own
+        // would count four bytes a character: these are NONE, a byte each.
         // Five bytes of UTF-8 fill five of the six; the sixth is a blank.
-        addSame("CHAR(6) counts bytes", "cast('ção' as char(6))", "ção ");
+        addSame("CHAR(6) counts bytes", "cast('ção' as char(6) character set none)", "ção ");
         addSame("VARCHAR bytes shown as sent", "cast('ção' as varchar(10))", "ção");
-        addSame("a byte that does not decode", "cast(ascii_char(255) || 'a' as char(3))", "\xEF\xBF\xBD" "a ");
+        addSame("a byte that does not decode",
+                "cast(ascii_char(255) || ascii_char(97) as char(3) character set none)",
+                "\xEF\xBF\xBD" "a ");
     }
     void text() { checkValue(); }
 

@@ -230,12 +230,12 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QByteArray>("block");
-        QTest::newRow("empty") << "" << "" << QByteArray::fromHex("011c001d00");
-        QTest::newRow("equals in name") << "a=b" << "p" << QByteArray::fromHex("011c03613d621d0170");
-        QTest::newRow("blanks kept") << " u " << "" << QByteArray::fromHex("011c032075201d00");
-        QTest::newRow("bytes not characters") << "é" << "" << QByteArray::fromHex("011c02c3a91d00");
+        QTest::newRow("empty") << "" << "" << QByteArray::fromHex("011c001d00300455544638");
+        QTest::newRow("equals in name") << "a=b" << "p" << QByteArray::fromHex("011c03613d621d0170300455544638");
+        QTest::newRow("blanks kept") << " u " << "" << QByteArray::fromHex("011c032075201d00300455544638");
+        QTest::newRow("bytes not characters") << "é" << "" << QByteArray::fromHex("011c02c3a91d00300455544638");
         QTest::newRow("255 bytes") << QString(255, 'x') << "" << QByteArray::fromHex("011cff") + QByteArray(255, 'x')
-                                                                      + QByteArray::fromHex("1d00");
+                                                                      + QByteArray::fromHex("1d00300455544638");
     }
     void parameterBlock()
     {

@@ -1,6 +1,7 @@
 // libFuzzer target for the attach's parameter block. The input's lines are
 // the connection's parameter lines; the block must either come out well
-// formed or be refused with EIBClientError.
+// formed, ending with the locale's character set, or be refused with
+// EIBClientError.
 
 #include "db/ParamBlock.h"
 #include "rtl/Exceptions.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -52,12 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             item = 29;
         else
             continue;
-        QByteArray value;
-        try {
-            value = rtl::toNarrow(eq < 0 ? QString() : line.mid(eq + 1), "value");
-        } catch (const rtl::EIBClientError&) {
-            unencodable = true;
-        }
+        const std::optional<QByteArray> narrow = rtl::toNarrow(eq < 0 ? QString() : line.mid(eq + 1));
+        unencodable = unencodable || !narrow;
+        const QByteArray value = narrow.value_or(QByteArray());
         tooLong = tooLong || value.size() > 255;
         expected.push_back({item, value});
     }
@@ -74,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tooLong)
         broken("a value over 255 bytes was accepted", lines);
 
+    // Last, the character set of the locale, when the server has one.
+    const QByteArray charset = db::serverCharset(rtl::narrowCodeset());
+    if (!charset.isEmpty())
+        expected.push_back({48, charset});
+
     if (dpb.isEmpty() || dpb[0] != char(1))
         broken("no version byte", lines);
     qsizetype at = 1;
@@ -83,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             broken("an item without its length", lines);
         const unsigned char item = static_cast<unsigned char>(dpb[at]);
         const int length = static_cast<unsigned char>(dpb[at + 1]);
-        if (item != 28 && item != 29)
+        if (item != 28 && item != 29 && item != 48)
             broken("an unknown item", lines);
         if (at + 2 + length > dpb.size())
             broken("a value past the end of the block", lines);

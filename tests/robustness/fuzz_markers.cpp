@@ -33,11 +33,11 @@ bool isParseError(const QString& message)
 }
 
 // Counts the markers of a text the scanner wrote. A marker is a "?" read in
-// the plain state; the character after it was copied without being read,
-// so it opens nothing here either.
+// the plain state, outside quotes and both kinds of comment; the character
+// after it was copied without being read, so it opens nothing here either.
 qsizetype markersIn(const QString& sent)
 {
-    enum class State { Plain, Quoted, Comment } state = State::Plain;
+    enum class State { Plain, Quoted, Comment, LineComment } state = State::Plain;
     QChar quote;
     qsizetype markers = 0;
     const qsizetype n = sent.size();
@@ -50,6 +50,9 @@ qsizetype markersIn(const QString& sent)
                 state = State::Quoted;
             } else if (c == QLatin1Char('/') && i + 1 < n && sent[i + 1] == QLatin1Char('*')) {
                 state = State::Comment;
+                ++i;
+            } else if (c == QLatin1Char('-') && i + 1 < n && sent[i + 1] == QLatin1Char('-')) {
+                state = State::LineComment;
                 ++i;
             } else if (c == QLatin1Char('?')) {
                 ++markers;
@@ -66,6 +69,10 @@ qsizetype markersIn(const QString& sent)
             break;
         case State::Comment:
             if (c == QLatin1Char('*') && i + 1 < n && sent[i + 1] == QLatin1Char('/'))
+                state = State::Plain;
+            break;
+        case State::LineComment:
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
                 state = State::Plain;
             break;
         }
@@ -107,15 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             broken("a text without markers changed:", raw);
     }
 
-    // As the query hands it over: every line followed by CR LF. A "?" left
-    // last is an unclosed quoted name, which swallows the rest and names
-    // nothing; every other marker is followed by at least the CR.
+    // As the query hands it over: every line followed by CR LF.
     const QString text = raw + QStringLiteral("\r\n");
     if (scan(text, out)) {
-        qsizetype markers = markersIn(out.text);
-        if (out.text.endsWith(QLatin1Char('?')))
-            --markers;
-        if (markers != out.params.size())
+        if (markersIn(out.text) != out.params.size())
             broken("markers and parameters differ:", text);
     }
     return 0;
