@@ -14,10 +14,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace db {
 
 namespace {
+
+TIBQuery::StopCheck stopCheck = nullptr;
 
 bool ignoredAtCursorClose(const isc::Status* s)
 {
@@ -528,19 +531,41 @@ void TIBQuery::keepRow()
     rows_.commitRow();
 }
 
+void TIBQuery::setStopCheck(StopCheck check)
+{
+    stopCheck = check;
+}
+
 void TIBQuery::fetchTo(int count)
 {
     const int before = rows_.rowCount();
-    try {
-        while (rows_.rowCount() < count && fetchNext()) {
-        }
-    } catch (...) {
+    // The view is told of the new rows whatever ends the fetch; the room
+    // kept for it goes back first, so that telling it cannot fail.
+    auto tell = [&] {
+        rows_.releaseViewRoom();
         if (rows_.rowCount() != before)
             notify(DataSetObserver::Event::RowsAppended);
+    };
+    try {
+        int sinceCheck = 0;
+        while (rows_.rowCount() < count && fetchNext()) {
+            if (++sinceCheck == kRowsBetweenStopChecks) {
+                sinceCheck = 0;
+                if (stopCheck && stopCheck())
+                    break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        tell();
+        const int rows = rows_.rowCount();
+        if (rows == 1)
+            raiseClientError(Msg::FetchOutOfMemoryOneRow);
+        raiseClientError(Msg::FetchOutOfMemory, rows);
+    } catch (...) {
+        tell();
         throw;
     }
-    if (rows_.rowCount() != before)
-        notify(DataSetObserver::Event::RowsAppended);
+    tell();
 }
 
 void TIBQuery::fetchAll()

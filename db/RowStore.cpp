@@ -1,5 +1,10 @@
 #include "db/RowStore.h"
 
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <sys/mman.h>
+
 namespace db {
 
 std::uint64_t DateTimeValue::pack() const
@@ -64,16 +69,50 @@ void RowStore::reset(const std::vector<Field>& fields)
     rowWidth_ = offset;
 }
 
+RowStore::~RowStore()
+{
+    releaseViewRoom();
+}
+
 void RowStore::clear()
 {
     blocks_.clear();
     blocks_.shrink_to_fit();
     rows_ = 0;
     pending_ = nullptr;
+    releaseViewRoom();
+}
+
+void RowStore::releaseViewRoom() noexcept
+{
+    if (viewRoom_)
+        munmap(viewRoom_, viewRoomBytes_);
+    viewRoom_ = nullptr;
+    viewRoomBytes_ = 0;
+    viewRoomRows_ = 0;
+}
+
+void RowStore::growViewRoom()
+{
+    // A quarter more rows at a time, so that the few system calls are
+    // spread thin over the rows.
+    const long long wanted = std::max<long long>(rows_ + kBlockRows, rows_ + rows_ / 4);
+    const int rows = int(std::min<long long>(wanted, INT_MAX));
+    const std::size_t bytes = kViewBytesFixed + kViewBytesPerRow * std::size_t(rows);
+    // Grown in place where it can be, so that only the growth needs room.
+    void* room = viewRoom_ ? mremap(viewRoom_, viewRoomBytes_, bytes, MREMAP_MAYMOVE)
+                           : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED)
+        throw std::bad_alloc();
+    viewRoom_ = room;
+    viewRoomBytes_ = bytes;
+    viewRoomRows_ = rows;
 }
 
 void RowStore::beginRow()
 {
+    if (rows_ >= viewRoomRows_)
+        growViewRoom();
     const int block = rows_ / kBlockRows;
     if (block == int(blocks_.size())) {
         Block b;

@@ -38,6 +38,15 @@ foreach(code 335544721 335544726 335544727 335544741)
 endforeach()
 tarvel_shutdown_test(cut_rows cut-rows)
 
+# Memory that runs out while Ctrl+End fetches, with the real client library:
+# the test library's record would take memory for every row. Skipped under
+# the address sanitizer, which an address-space limit cannot hold.
+foreach(rows wide narrow)
+  tarvel_add_server_test(NAME shutdown.fetch_out_of_memory_${rows} COMMAND tst_shutdown fetch-out-of-memory ${rows}
+    TIMEOUT 90 EXTRA_ENV LC_ALL=C.UTF-8)
+  set_tests_properties(shutdown.fetch_out_of_memory_${rows} PROPERTIES SKIP_RETURN_CODE 77)
+endforeach()
+
 # Stop signals: the normal shut-down follows.
 tarvel_shutdown_test(sigterm signal 15)
 tarvel_shutdown_test(sigint signal 2)
