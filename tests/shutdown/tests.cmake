@@ -57,8 +57,9 @@ tarvel_shutdown_test(session_end_in_box stop-in-box session)
 # End to end: the real program on a private X server, closed through the
 # window manager's close request (also while an error box is open, and
 # while a click waits), ended by a stop signal, or ended by a failure of
-# the shut-down. The X helper comes with the end-to-end tests.
-foreach(mode close TERM INT close-in-box close-in-click shutdown-box)
+# the shut-down, also while Ctrl+End fetches a long result. The X helper
+# comes with the end-to-end tests.
+foreach(mode close TERM INT close-in-box close-in-click shutdown-box TERM-in-fetch close-in-fetch)
   tarvel_add_server_test(NAME shutdown.e2e_${mode}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e.sh $<TARGET_FILE:Tarvel> $<TARGET_FILE:xprobe> ${mode}
     SHIM full TIMEOUT 120)
