@@ -397,6 +397,8 @@ bool TIBQuery::fetchNext()
 {
     if (!active_ || eof_ || !cursorOpen_)
         return false;
+    // Before the row leaves the cursor: memory that runs out loses no row.
+    rows_.makeRoomForRow();
     const isc::Entries& api = isc::ClientLibrary::api();
     isc::StatusVector status{};
     const isc::Status r = api.dsql_fetch(status, &stmt_, isc::kSqldaVersion1, out_->get());

@@ -30,6 +30,7 @@ void RowStore::reset(const std::vector<Field>& fields)
     clear();
     columns_.clear();
     flagBytes_ = std::uint32_t((fields.size() + 7) / 8);
+    rowTextBytes_ = 0;
     std::uint32_t offset = flagBytes_;
     for (const Field& f : fields) {
         Slot s;
@@ -56,6 +57,7 @@ void RowStore::reset(const std::vector<Field>& fields)
         case FieldKind::FixedText:
         case FieldKind::Text:
             s = Slot::Text, width = 6;  // 32-bit offset, 16-bit length
+            rowTextBytes_ += std::size_t(std::max(f.size, 0));
             break;
         case FieldKind::Memo:
         case FieldKind::Blob:
@@ -109,7 +111,7 @@ void RowStore::growViewRoom()
     viewRoomRows_ = rows;
 }
 
-void RowStore::beginRow()
+void RowStore::makeRoomForRow()
 {
     if (rows_ >= viewRoomRows_)
         growViewRoom();
@@ -123,7 +125,14 @@ void RowStore::beginRow()
             b.bytes.reserve(blocks_.back().bytes.size() + blocks_.back().bytes.size() / 16);
         blocks_.push_back(std::move(b));
     }
-    Block& b = blocks_[block];
+    std::vector<char>& bytes = blocks_[block].bytes;
+    if (bytes.capacity() - bytes.size() < rowTextBytes_)
+        bytes.reserve(std::max(bytes.size() + rowTextBytes_, bytes.capacity() * 2));
+}
+
+void RowStore::beginRow()
+{
+    Block& b = blocks_[rows_ / kBlockRows];
     pending_ = b.cells.get() + std::size_t(rowWidth_) * (rows_ % kBlockRows);
     std::memset(pending_, 0, rowWidth_);
     pendingBytesMark_ = b.bytes.size();

@@ -52,10 +52,12 @@ public:
 
     int rowCount() const { return rows_; }
 
-    // Appending: begin a row, set its non-null values, commit it. A row that
-    // is not committed leaves nothing behind. Each step may raise
-    // std::bad_alloc, beginRow also when the room for a view cannot grow
-    // with the rows; the rows committed before stay whole.
+    // Appending: make room for a row, begin it, set its non-null values,
+    // commit it. Only makeRoomForRow allocates, so a row taken from the
+    // cursor always fits; it raises std::bad_alloc, also when the room for a
+    // view cannot grow with the rows, and the rows before stay whole. A row
+    // that is not committed leaves nothing behind.
+    void makeRoomForRow();
     void beginRow();
     void setInteger(int field, std::int64_t v);
     void setReal(int field, double v);
@@ -93,6 +95,7 @@ private:
     std::vector<Column> columns_;
     std::vector<Block> blocks_;
     std::uint32_t rowWidth_ = 0;
+    std::size_t rowTextBytes_ = 0;  // the most text one row can bring
     std::uint32_t flagBytes_ = 0;
     int rows_ = 0;
     std::uint8_t* pending_ = nullptr;

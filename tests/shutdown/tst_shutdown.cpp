@@ -460,8 +460,8 @@ std::map<QString, Scenario> scenarios()
                                     connect();
                                     update();
                                     const bool wide = args.value(0) == QLatin1String("wide");
-                                    run(wide ? QStringLiteral("select a.id, b.id, cast(a.v as char(2000)) from t a, t b, t c")
-                                             : QStringLiteral("select a.id, b.id from t a, t b, t c, t d"));
+                                    run(wide ? QStringLiteral("select a.id, b.id, c.id, cast(a.v as char(2000)) from t a, t b, t c")
+                                             : QStringLiteral("select a.id, b.id, c.id, d.id from t a, t b, t c, t d"));
                                     expectEqual(int(boxes.size()), 0, QStringLiteral("boxes before Ctrl+End"));
                                     limitAddressSpace(rlim_t(addressSpace() + ((wide ? 300LL : 64LL) << 20)));
                                     ctrlEnd();
@@ -489,6 +489,26 @@ std::map<QString, Scenario> scenarios()
                                     expect(drawn == wanted,
                                            QStringLiteral("the row's cell: ") + gridtest::difference(drawn, wanted));
                                     boxes.clear();
+
+                                    // No row was lost on the way: the next one, once there is memory
+                                    // again, is the one a second attachment sees after the last.
+                                    const QString ids = wide ? QStringLiteral("a.id, b.id, c.id from t a, t b, t c")
+                                                             : QStringLiteral("a.id, b.id, c.id, d.id from t a, t b, t c, t d");
+                                    const QString seen = q(fbtest::isql(
+                                        file, "set list on; select " + ids.toStdString() + " rows "
+                                                  + std::to_string(rows) + " to " + std::to_string(rows + 1) + ";"));
+                                    QStringList expected;
+                                    for (const QString& line : seen.split(QLatin1Char('\n')))
+                                        if (line.startsWith(QLatin1String("ID")))
+                                            expected << line.section(QLatin1Char(' '), -1);
+                                    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                                    QCoreApplication::sendEvent(g, &down);
+                                    expectEqual(Form1->IBQuery1->rowCount(), rows + 1, QStringLiteral("one more row"));
+                                    QStringList shown;
+                                    for (int row : {rows - 1, rows})
+                                        for (int column = 0; column < (wide ? 3 : 4); ++column)
+                                            shown << g->model()->index(row, column).data().toString();
+                                    expectEqual(shown, expected, QStringLiteral("the last row and the next"));
 
                                     run(QStringLiteral("update t set v = 'later' where id = 2"));
                                     expectEqual(int(boxes.size()), 0, QStringLiteral("boxes after a later statement"));
