@@ -5,13 +5,9 @@
 #include "db/client/IscTypes.h"
 #include "rtl/Text.h"
 
-
 namespace db {
 
 namespace {
-
-// isc_dpb_lc_ctype: the character set of the client's texts.
-constexpr unsigned char kDpbLcCtype = 48;
 
 // Upper case without "-" and "_", so that the C library's spellings
 // ("ISO-8859-1", "iso88591", "utf8") meet.
@@ -89,7 +85,7 @@ QByteArray buildDpb(const QStringList& params, const QByteArray& charset)
         dpb.append(bytes);
     }
     if (!charset.isEmpty()) {
-        dpb.append(char(kDpbLcCtype));
+        dpb.append(char(isc::DpbLcCtype));  // the character set of our texts
         dpb.append(char(charset.size()));
         dpb.append(charset);
     }
