@@ -7,21 +7,6 @@
 
 namespace db {
 
-namespace {
-
-// Upper case without "-" and "_", so that the C library's spellings
-// ("ISO-8859-1", "iso88591", "utf8") meet.
-QByteArray squeezed(const QByteArray& set)
-{
-    QByteArray out;
-    for (const char c : set)
-        if (c != '-' && c != '_')
-            out += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return out;
-}
-
-} // namespace
-
 QByteArray serverCharset(const QByteArray& codeset)
 {
     // Only sets whose characters and bytes are the same on both sides: the
@@ -48,7 +33,7 @@ QByteArray serverCharset(const QByteArray& codeset)
         {"IBM869", "DOS869"},        {"CP737", "DOS737"},         {"CP775", "DOS775"},
         {"TIS620", "TIS620"},        {"GBK", "GBK"},              {"GB18030", "GB18030"},
     };
-    const QByteArray key = squeezed(codeset);
+    const QByteArray key = rtl::squeezed(codeset);
     for (const auto& k : known)
         if (key == k.codeset)
             return QByteArray(k.server);
