@@ -163,7 +163,7 @@ private slots:
         s.commit();
         QCOMPARE(s.boxes.count(), 0);
         QCOMPARE(Shim::serverCalls(), QStringList({QStringLiteral("isc_commit_retaining -> 0"),
-                                             QStringLiteral("isc_commit_retaining -> 0")}));
+                                                   QStringLiteral("isc_commit_retaining -> 0")}));
         QCOMPARE(committedValue(file, 2), QStringLiteral("twice"));
     }
 

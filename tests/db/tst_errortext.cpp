@@ -46,7 +46,7 @@ private slots:
         Shim::reset();
         s.run("select nothing from t");
         QCOMPARE(s.boxes.take(), QStringLiteral("Dynamic SQL Error\r\nSQL error code = -206\r\nColumn unknown\r\n"
-                                              "NOTHING\r\nAt line 1, column 8."));
+                                                "NOTHING\r\nAt line 1, column 8."));
         verifyEntry();
     }
 

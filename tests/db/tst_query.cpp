@@ -121,7 +121,7 @@ private slots:
         tests::click(s.w->Button1);
         QCOMPARE(preparedText(), QStringLiteral("SQL\\r\\n"));
         QCOMPARE(s.boxes.take(), QStringLiteral("Dynamic SQL Error\r\nSQL error code = -104\r\n"
-                                              "Token unknown - line 1, column 1\r\nSQL."));
+                                                "Token unknown - line 1, column 1\r\nSQL."));
         QCOMPARE(Shim::serverNames().mid(0, 3),
                  (QStringList{"isc_start_multiple", "isc_dsql_alloc_statement2", "isc_dsql_prepare"}));
         QVERIFY(s.w->IBTransaction1->Active());

@@ -76,8 +76,8 @@ private slots:
         tests::click(s.w->BTCONECTA);
         QCOMPARE(s.boxes.count(), 0);
         QCOMPARE(Shim::serverNames().mid(0, 5), QStringList({"isc_dsql_sql_info", "isc_dsql_free_statement",
-                                                       "isc_commit_transaction", "isc_detach_database",
-                                                       "isc_attach_database"}));
+                                                             "isc_commit_transaction", "isc_detach_database",
+                                                             "isc_attach_database"}));
         QVERIFY(QString::fromStdString(fbtest::isql(db3_, "SELECT NAME FROM T;")).contains("again"));
         QVERIFY(!s.w->IBTransaction1->Active());
     }
@@ -91,7 +91,7 @@ private slots:
         // The server's one line for a refused login; its final "." is taken
         // off with the error and put back by the box.
         QCOMPARE(s.boxes.take(), QStringLiteral("Your user name and password are not defined. Ask your database "
-                                              "administrator to set up a Firebird login."));
+                                                "administrator to set up a Firebird login."));
         QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
         QVERIFY(!s.w->IBDatabase1->Connected());
 
