@@ -5,26 +5,7 @@
 #include "db/client/IscTypes.h"
 #include "rtl/Text.h"
 
-
 namespace db {
-
-namespace {
-
-// isc_dpb_lc_ctype: the character set of the client's texts.
-constexpr unsigned char kDpbLcCtype = 48;
-
-// Upper case without "-" and "_", so that the C library's spellings
-// ("ISO-8859-1", "iso88591", "utf8") meet.
-QByteArray squeezed(const QByteArray& set)
-{
-    QByteArray out;
-    for (const char c : set)
-        if (c != '-' && c != '_')
-            out += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return out;
-}
-
-} // namespace
 
 QByteArray serverCharset(const QByteArray& codeset)
 {
@@ -52,7 +33,7 @@ QByteArray serverCharset(const QByteArray& codeset)
         {"IBM869", "DOS869"},        {"CP737", "DOS737"},         {"CP775", "DOS775"},
         {"TIS620", "TIS620"},        {"GBK", "GBK"},              {"GB18030", "GB18030"},
     };
-    const QByteArray key = squeezed(codeset);
+    const QByteArray key = rtl::squeezed(codeset);
     for (const auto& k : known)
         if (key == k.codeset)
             return QByteArray(k.server);
@@ -89,7 +70,7 @@ QByteArray buildDpb(const QStringList& params, const QByteArray& charset)
         dpb.append(bytes);
     }
     if (!charset.isEmpty()) {
-        dpb.append(char(kDpbLcCtype));
+        dpb.append(char(isc::DpbLcCtype));  // the character set of our texts
         dpb.append(char(charset.size()));
         dpb.append(charset);
     }

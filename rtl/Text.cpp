@@ -51,15 +51,6 @@ QByteArray environmentCodeset()
     return QByteArray(nl_langinfo(CODESET));
 }
 
-QByteArray squeezed(const QByteArray& set)
-{
-    QByteArray out;
-    for (const char c : set)
-        if (c != '-' && c != '_')
-            out += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return out;
-}
-
 // One descriptor per direction and thread, opened at first use.
 struct Converter {
     iconv_t cd;
@@ -111,6 +102,15 @@ int run(iconv_t cd, char*& in, std::size_t& left, QByteArray& out)
 }
 
 } // namespace
+
+QByteArray squeezed(const QByteArray& set)
+{
+    QByteArray out;
+    for (const char c : set)
+        if (c != '-' && c != '_')
+            out += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return out;
+}
 
 const QByteArray& narrowCodeset()
 {

@@ -20,6 +20,10 @@ namespace rtl {
 const QByteArray& narrowCodeset();
 bool narrowIsUtf8();
 
+// A set's name in upper case without "-" and "_", so that the C library's
+// spellings ("ISO-8859-1", "iso88591", "utf8") meet.
+QByteArray squeezed(const QByteArray& set);
+
 // The text in the locale's set. Nothing when a character has no form there:
 // a replaced character would send another text than the one typed.
 std::optional<QByteArray> toNarrow(QStringView text);

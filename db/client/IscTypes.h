@@ -100,7 +100,7 @@ enum : char {
 };
 
 // Parameter block items.
-enum : unsigned char { DpbVersion1 = 1, DpbUserName = 28, DpbPassword = 29 };
+enum : unsigned char { DpbVersion1 = 1, DpbUserName = 28, DpbPassword = 29, DpbLcCtype = 48 };
 
 enum : UShort { DsqlClose = 1, DsqlDrop = 2 };
 

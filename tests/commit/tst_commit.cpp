@@ -5,14 +5,15 @@
 // Run with "--old-client" under the library variant that lacks
 // isc_rollback_retaining.
 
-#include "support/TestApp.h"
+#include "support/Session.h"
 
 #include "CutProxy.h"
 #include "FbTestEnv.h"
 #include "Shim.h"
-#include "rtl/Exceptions.h"
 
 #include <QScrollBar>
+
+using tests::Session;
 
 namespace {
 
@@ -42,36 +43,6 @@ QString committedValue(const std::string& file, int id)
     return at < 0 ? QString() : text.mid(at + 1).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
-struct Session {
-    std::unique_ptr<TForm1> w = tests::makeWindow();
-    tests::Boxes boxes;
-
-    // The record starts once the library is loaded and has told its version.
-    Session() { Shim::reset(); }
-
-    void connect(const std::string& path)
-    {
-        w->CAMINHO->setText(q(path));
-        w->USUARIO->setText(q(fbtest::user()));
-        w->SENHA->setText(q(fbtest::password()));
-        tests::click(w->BTCONECTA);
-    }
-    void run(const QString& sql)
-    {
-        w->SQL->setPlainText(sql);
-        tests::click(w->Button1);
-    }
-    void commit() { tests::click(w->Button2); }
-    void rollback() { tests::click(w->Button3); }
-
-    QString cell(int row, int column) const
-    {
-        QAbstractItemModel* m = w->DBGrid1->model();
-        return m->data(m->index(row, column), Qt::DisplayRole).toString();
-    }
-    bool gridClosed() const { return w->DBGrid1->gridModel()->mode() == grid::GridModel::Mode::Closed; }
-};
-
 } // namespace
 
 class CommitTest : public QObject {
@@ -99,7 +70,7 @@ private slots:
         QCOMPARE(s.boxes.count(), 2);
         QCOMPARE(s.boxes.shown[0].text, kNotActive);
         QCOMPARE(s.boxes.shown[1].text, kNotActive);
-        QVERIFY2(Shim::calls().isEmpty(), qPrintable(Shim::record()));
+        QVERIFY2(Shim::serverCalls().isEmpty(), qPrintable(Shim::record()));
 
         // The handler itself raises the client error.
         try {
@@ -109,7 +80,7 @@ private slots:
             QCOMPARE(e.message(), QStringLiteral("Transaction is not active"));
         }
 
-        s.connect(fbtest::serverPath(file));
+        s.connect(file);
         QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
         s.boxes.shown.clear();
         Shim::reset();
@@ -118,13 +89,13 @@ private slots:
         QCOMPARE(s.boxes.count(), 2);
         QCOMPARE(s.boxes.shown[0].text, kNotActive);
         QCOMPARE(s.boxes.shown[1].text, kNotActive);
-        QVERIFY2(Shim::calls().isEmpty(), qPrintable(Shim::record()));
+        QVERIFY2(Shim::serverCalls().isEmpty(), qPrintable(Shim::record()));
 
         // Work left open is committed by the next "Conectar"; the buttons
         // then refuse again.
         s.run(QStringLiteral("update t set v = 'kept' where id = 1"));
         QVERIFY(s.w->IBTransaction1->Active());
-        s.connect(fbtest::serverPath(file));
+        s.connect(file);
         QVERIFY(!s.w->IBTransaction1->Active());
         QCOMPARE(committedValue(file, 1), QStringLiteral("kept"));
         Shim::reset();
@@ -137,7 +108,7 @@ private slots:
     void rollbackKeepsRowsShownAndUndoesTheWork()
     {
         Session s;
-        s.connect(fbtest::serverPath(file));
+        s.connect(file);
         s.run(QStringLiteral("update t set v = 'new' where id <= 3"));
         const QString select = QStringLiteral("select id, v from t where id <= 3 order by id");
         s.run(select);
@@ -148,8 +119,8 @@ private slots:
         Shim::reset();
         s.rollback();
         QCOMPARE(s.boxes.count(), 0);
-        QCOMPARE(Shim::names(), QStringList{QStringLiteral("isc_rollback_retaining")});
-        QCOMPARE(Shim::calls().first(), QStringLiteral("isc_rollback_retaining -> 0"));
+        QCOMPARE(Shim::serverNames(), QStringList{QStringLiteral("isc_rollback_retaining")});
+        QCOMPARE(Shim::serverCalls().first(), QStringLiteral("isc_rollback_retaining -> 0"));
         // Nothing else is told: the rows stay as they were fetched.
         QVERIFY(s.w->IBQuery1->Active());
         QCOMPARE(s.cell(0, 1), QStringLiteral("new"));
@@ -166,7 +137,7 @@ private slots:
     void commitIsSeenByAnotherAttachment()
     {
         Session s;
-        s.connect(fbtest::serverPath(file));
+        s.connect(file);
         s.run(QStringLiteral("update t set v = 'done' where id = 7"));
         QCOMPARE(committedValue(file, 7), QStringLiteral("old7"));
         s.commit();
@@ -185,14 +156,14 @@ private slots:
     void commitTwiceInARow()
     {
         Session s;
-        s.connect(fbtest::serverPath(file));
+        s.connect(file);
         s.run(QStringLiteral("update t set v = 'twice' where id = 2"));
         Shim::reset();
         s.commit();
         s.commit();
         QCOMPARE(s.boxes.count(), 0);
-        QCOMPARE(Shim::calls(), QStringList({QStringLiteral("isc_commit_retaining -> 0"),
-                                             QStringLiteral("isc_commit_retaining -> 0")}));
+        QCOMPARE(Shim::serverCalls(), QStringList({QStringLiteral("isc_commit_retaining -> 0"),
+                                                   QStringLiteral("isc_commit_retaining -> 0")}));
         QCOMPARE(committedValue(file, 2), QStringLiteral("twice"));
     }
 
@@ -207,7 +178,7 @@ private slots:
     {
         QFETCH(bool, commit);
         Session s;
-        s.connect(fbtest::serverPath(file));
+        s.connect(file);
         s.run(QStringLiteral("select id, v from t order by id"));
         const int before = s.w->IBQuery1->rowCount();
         QVERIFY(before > 0 && before < 400);
@@ -223,7 +194,7 @@ private slots:
         QCOMPARE(s.w->DBGrid1->model()->rowCount(), 400);
         QCOMPARE(s.cell(399, 0), QStringLiteral("400"));
         QCOMPARE(s.boxes.count(), 0);
-        const QStringList names = Shim::names();
+        const QStringList names = Shim::serverNames();
         QCOMPARE(names.first(), QString::fromLatin1(commit ? "isc_commit_retaining" : "isc_rollback_retaining"));
         QVERIFY(names.count(QStringLiteral("isc_dsql_fetch")) >= 400 - before);
         // No new statement and no new transaction: the same cursor went on.
@@ -236,14 +207,14 @@ private slots:
     void commitAfterAnEmptyStatement()
     {
         Session s;
-        s.connect(fbtest::serverPath(file));
+        s.connect(file);
         s.run(QStringLiteral("  \r\n \r\n"));
         QCOMPARE(s.boxes.take(), QStringLiteral("Empty SQL Statement."));
         QVERIFY(s.w->IBTransaction1->Active());
         Shim::reset();
         s.commit();
         QCOMPARE(s.boxes.count(), 0);
-        QCOMPARE(Shim::calls(), QStringList{QStringLiteral("isc_commit_retaining -> 0")});
+        QCOMPARE(Shim::serverCalls(), QStringList{QStringLiteral("isc_commit_retaining -> 0")});
     }
 
     // A refused call leaves the transaction and the rows as they were; the
@@ -251,7 +222,7 @@ private slots:
     void refusedCommitKeepsEverything()
     {
         Session s;
-        s.connect(fbtest::serverPath(file));
+        s.connect(file);
         s.run(QStringLiteral("select id, v from t order by id"));
         const isc::TrHandle handle = *s.w->IBTransaction1->handle();
         Shim::reset();
@@ -286,7 +257,7 @@ private slots:
         QFETCH(qlonglong, code);
         QFETCH(qlonglong, then);
         Session s;
-        s.connect(fbtest::serverPath(file));
+        s.connect(file);
         s.run(QStringLiteral("update t set v = 'lost' where id = 5"));
         s.run(QStringLiteral("select id, v from t order by id"));
         Shim::reset();
@@ -307,7 +278,7 @@ private slots:
         QVERIFY(s.gridClosed());
         QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
         // The forced end of open work still reached the live server.
-        const QStringList names = Shim::names();
+        const QStringList names = Shim::serverNames();
         QVERIFY2(names.contains(QStringLiteral("isc_commit_transaction"))
                      && names.contains(QStringLiteral("isc_detach_database")),
                  qPrintable(Shim::record()));
@@ -319,7 +290,7 @@ private slots:
         CutProxy proxy(fbtest::port());
         const std::string path = fbtest::serverPath(file, proxy.port());
         Session s;
-        s.connect(path);
+        s.connect(file, proxy.port());
         s.run(QStringLiteral("select id, v from t order by id"));
         QVERIFY(s.w->IBQuery1->Active());
         QVERIFY(!s.gridClosed());
@@ -340,7 +311,7 @@ private slots:
         QCOMPARE(s.boxes.take(), kNotActive);
         s.rollback();
         QCOMPARE(s.boxes.take(), kNotActive);
-        QVERIFY(Shim::calls().isEmpty());
+        QVERIFY(Shim::serverCalls().isEmpty());
 
         // "Executar SQL" attaches again with the last path and parameters.
         QVERIFY(proxy.restore());
@@ -377,7 +348,7 @@ private slots:
         s.rollback();
         QCOMPARE(s.boxes.take(), kNotActive);
 
-        s.connect(fbtest::serverPath(file));
+        s.connect(file);
         s.run(QStringLiteral("update t set v = 'v5' where id = 4"));
         s.commit();
         QCOMPARE(s.boxes.count(), 0);
@@ -390,7 +361,7 @@ private slots:
         s.rollback();
         QCOMPARE(s.boxes.take(), QStringLiteral("isc_rollback_retaining is an InterBase 6 function. Please upgrade "
                                                 "to InterBase 6 to use this functonality."));
-        QVERIFY(Shim::calls().isEmpty());
+        QVERIFY(Shim::serverCalls().isEmpty());
         QVERIFY(s.w->IBTransaction1->Active());
         QCOMPARE(*s.w->IBTransaction1->handle(), handle);
         QVERIFY(s.w->IBQuery1->Active());

@@ -41,12 +41,12 @@ private slots:
 
     void serverErrorLines()
     {
-        tests::Boxes boxes;
-        auto w = connectedWindow(file);
+        Session s;
+        s.connect(file);
         Shim::reset();
-        run(w.get(), "select nothing from t");
-        QCOMPARE(boxes.take(), QStringLiteral("Dynamic SQL Error\r\nSQL error code = -206\r\nColumn unknown\r\n"
-                                              "NOTHING\r\nAt line 1, column 8."));
+        s.run("select nothing from t");
+        QCOMPARE(s.boxes.take(), QStringLiteral("Dynamic SQL Error\r\nSQL error code = -206\r\nColumn unknown\r\n"
+                                                "NOTHING\r\nAt line 1, column 8."));
         verifyEntry();
     }
 
@@ -55,13 +55,13 @@ private slots:
     // shorter line of its own. The final "." goes by the error text's rule.
     void longLineIsCut()
     {
-        tests::Boxes boxes;
-        auto w = connectedWindow(file);
+        Session s;
+        s.connect(file);
         const QByteArray line(30000, 'x');
         Shim::reset();
         Shim::failNth("isc_dsql_prepare", 1, {1, 335544382, 2, intptr_t(line.constData()), 0});  // "%s"
-        run(w.get(), "select id from t");
-        const QString text = boxes.take();
+        s.run("select id from t");
+        const QString text = s.boxes.take();
         const qsizetype written = text.size() + 1;  // before the final "." was removed
         QCOMPARE(text, QString(written - 3, QLatin1Char('x')) + QStringLiteral(".."));
         if (expectedEntry() == QLatin1String("fb_interpret"))

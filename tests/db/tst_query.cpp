@@ -63,51 +63,49 @@ private slots:
 
     void beforeAnyConnect()
     {
-        tests::Boxes boxes;
-        auto w = tests::makeWindow();
-        tests::click(w->Button1);
-        QCOMPARE(boxes.take(), QStringLiteral("Database name is missing."));
-        QCOMPARE(w->IBQuery1->SQL(), QStringList{"SQL"});
-        QVERIFY(!w->IBTransaction1->Active());
+        Session s;
+        tests::click(s.w->Button1);
+        QCOMPARE(s.boxes.take(), QStringLiteral("Database name is missing."));
+        QCOMPARE(s.w->IBQuery1->SQL(), QStringList{"SQL"});
+        QVERIFY(!s.w->IBTransaction1->Active());
         QCOMPARE(Shim::count("isc_attach_database"), 0);
         QCOMPARE(Shim::count("isc_start_multiple"), 0);
-        QCOMPARE(runDirect(w.get(), "select 1 from rdb$database").kind, QStringLiteral("EIBClientError"));
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
+        QCOMPARE(s.runDirect("select 1 from rdb$database").kind, QStringLiteral("EIBClientError"));
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
     }
 
     // The open after a failed "Conectar" uses that click's path and lines,
     // whatever the edits hold now, and never writes the label.
     void implicitConnectUsesTheLastConnectValues()
     {
-        tests::Boxes boxes;
         const std::string file = fbtest::uniqueName("later");
         const std::string other = freshDatabase();
-        auto w = tests::makeWindow();
-        connectTo(w.get(), file);
-        const QString attachError = boxes.take();
+        Session s;
+        s.connect(file);
+        const QString attachError = s.boxes.take();
         QVERIFY2(attachError.contains(QStringLiteral("No such file")), qPrintable(attachError));
         const QStringList firstAttach = Shim::calls("isc_attach_database");
         QCOMPARE(firstAttach.size(), 1);
 
-        tests::setText(w->CAMINHO, path(other));
-        tests::setText(w->USUARIO, QStringLiteral("nobody"));
-        run(w.get(), "select id from t");
-        QCOMPARE(boxes.take(), attachError);
+        tests::setText(s.w->CAMINHO, path(other));
+        tests::setText(s.w->USUARIO, QStringLiteral("nobody"));
+        s.run("select id from t");
+        QCOMPARE(s.boxes.take(), attachError);
         QCOMPARE(Shim::calls("isc_attach_database"), QStringList() << firstAttach << firstAttach);
-        QVERIFY(!w->IBTransaction1->Active());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
+        QVERIFY(!s.w->IBTransaction1->Active());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
 
         // Once the database exists the same values attach, and the label
         // still says what the last "Conectar" left.
         fbtest::createDatabase(file, 3, kSetup);
         Shim::reset();
-        run(w.get(), "select id from t");
-        QCOMPARE(boxes.count(), 0);
-        QVERIFY(w->IBDatabase1->Connected());
-        QVERIFY(w->IBQuery1->Active());
-        QCOMPARE(w->IBQuery1->rowCount(), 2);
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
-        const QStringList names = Shim::names();
+        s.run("select id from t");
+        QCOMPARE(s.boxes.count(), 0);
+        QVERIFY(s.w->IBDatabase1->Connected());
+        QVERIFY(s.w->IBQuery1->Active());
+        QCOMPARE(s.w->IBQuery1->rowCount(), 2);
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
+        const QStringList names = Shim::serverNames();
         QCOMPARE(names.mid(0, 2), (QStringList{"isc_attach_database", "isc_database_info"}));
         const qsizetype start = names.indexOf(QStringLiteral("isc_start_multiple"));
         QVERIFY(start > 1);
@@ -116,19 +114,19 @@ private slots:
 
     void untouchedMemoReachesTheServer()
     {
-        tests::Boxes boxes;
-        auto w = connectedWindow(freshDatabase());
-        QCOMPARE(boxes.count(), 0);
+        Session s;
+        s.connect(freshDatabase());
+        QCOMPARE(s.boxes.count(), 0);
         Shim::reset();
-        tests::click(w->Button1);
+        tests::click(s.w->Button1);
         QCOMPARE(preparedText(), QStringLiteral("SQL\\r\\n"));
-        QCOMPARE(boxes.take(), QStringLiteral("Dynamic SQL Error\r\nSQL error code = -104\r\n"
-                                              "Token unknown - line 1, column 1\r\nSQL."));
-        QCOMPARE(namesFrom().mid(0, 3),
+        QCOMPARE(s.boxes.take(), QStringLiteral("Dynamic SQL Error\r\nSQL error code = -104\r\n"
+                                                "Token unknown - line 1, column 1\r\nSQL."));
+        QCOMPARE(Shim::serverNames().mid(0, 3),
                  (QStringList{"isc_start_multiple", "isc_dsql_alloc_statement2", "isc_dsql_prepare"}));
-        QVERIFY(w->IBTransaction1->Active());
-        QVERIFY(!w->IBQuery1->Active());
-        QCOMPARE(runDirect(w.get(), "SQL").kind, QStringLiteral("EIBInterBaseError"));
+        QVERIFY(s.w->IBTransaction1->Active());
+        QVERIFY(!s.w->IBQuery1->Active());
+        QCOMPARE(s.runDirect("SQL").kind, QStringLiteral("EIBInterBaseError"));
     }
 
     void emptyMemo_data()
@@ -142,17 +140,17 @@ private slots:
     void emptyMemo()
     {
         QFETCH(QString, memo);
-        tests::Boxes boxes;
-        auto w = connectedWindow(freshDatabase());
+        Session s;
+        s.connect(freshDatabase());
         Shim::reset();
-        run(w.get(), memo);
-        QCOMPARE(boxes.take(), QStringLiteral("Empty SQL Statement."));
-        QVERIFY(w->IBTransaction1->Active());
+        s.run(memo);
+        QCOMPARE(s.boxes.take(), QStringLiteral("Empty SQL Statement."));
+        QVERIFY(s.w->IBTransaction1->Active());
         QCOMPARE(Shim::count("isc_start_multiple"), 1);
         QCOMPARE(Shim::count("isc_dsql_alloc_statement2"), 0);
         QCOMPARE(Shim::count("isc_dsql_prepare"), 0);
-        tests::click(w->Button2);  // the started transaction can be committed
-        QCOMPARE(boxes.count(), 0);
+        s.commit();  // the started transaction can be committed
+        QCOMPARE(s.boxes.count(), 0);
         QCOMPARE(Shim::count("isc_commit_retaining"), 1);
     }
 
@@ -176,17 +174,17 @@ private slots:
         QFETCH(QString, memo);
         QFETCH(QString, sent);
         QFETCH(int, rows);
-        tests::Boxes boxes;
-        auto w = connectedWindow(freshDatabase());
+        Session s;
+        s.connect(freshDatabase());
         Shim::reset();
-        run(w.get(), memo);
-        QCOMPARE(boxes.lastText(), QString());
+        s.run(memo);
+        QCOMPARE(s.boxes.lastText(), QString());
         QCOMPARE(preparedText(), sent);
-        QVERIFY(w->IBQuery1->Active());
-        QCOMPARE(w->IBQuery1->statementClass(), 1);
-        QCOMPARE(w->IBQuery1->rowCount(), rows);
-        QVERIFY(w->IBQuery1->endOfResult());
-        QCOMPARE(gridMode(w.get()), Mode::Rows);
+        QVERIFY(s.w->IBQuery1->Active());
+        QCOMPARE(s.w->IBQuery1->statementClass(), 1);
+        QCOMPARE(s.w->IBQuery1->rowCount(), rows);
+        QVERIFY(s.w->IBQuery1->endOfResult());
+        QCOMPARE(s.gridMode(), Mode::Rows);
     }
 
     // Refused before the server sees the statement: the transaction was
@@ -211,9 +209,10 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, message);
-        auto w = connectedWindow(freshDatabase());
+        Session s;
+        s.connect(freshDatabase());
         Shim::reset();
-        db::TIBQuery* q = w->IBQuery1;
+        db::TIBQuery* q = s.w->IBQuery1;
         q->clearSQL();
         q->setSQLText(text);
         QVERIFY(q->sqlText().startsWith(text.trimmed()));  // nothing of the text is lost on the way
@@ -230,29 +229,30 @@ private slots:
         QVERIFY(!said.isEmpty());
         QCOMPARE(Shim::count("isc_dsql_alloc_statement2"), 0);
         QCOMPARE(Shim::count("isc_dsql_prepare"), 0);
-        QVERIFY(w->IBTransaction1->Active());
+        QVERIFY(s.w->IBTransaction1->Active());
         QVERIFY(!q->Active());
     }
 
     void setTransactionIsRefused()
     {
-        tests::Boxes boxes;
-        auto w = connectedWindow(freshDatabase());
-        run(w.get(), "");  // starts the transaction
-        boxes.take();
-        const isc::TrHandle before = *w->IBTransaction1->handle();
+        Session s;
+        s.connect(freshDatabase());
+        s.run("");  // starts the transaction
+        s.boxes.take();
+        const isc::TrHandle before = *s.w->IBTransaction1->handle();
         QVERIFY(before != 0);
         Shim::reset();
-        run(w.get(), "SET TRANSACTION");
-        QCOMPARE(boxes.take(), QStringLiteral("Not permitted."));
-        QCOMPARE(runDirect(w.get(), "SET TRANSACTION").kind, QStringLiteral("EIBClientError"));
-        QCOMPARE(*w->IBTransaction1->handle(), before);
-        QVERIFY(!w->IBQuery1->Active());
-        QCOMPARE(gridMode(w.get()), Mode::Closed);
-        const QStringList calls = Shim::calls();
+        s.run("SET TRANSACTION");
+        QCOMPARE(s.boxes.take(), QStringLiteral("Not permitted."));
+        QCOMPARE(s.runDirect("SET TRANSACTION").kind, QStringLiteral("EIBClientError"));
+        QCOMPARE(*s.w->IBTransaction1->handle(), before);
+        QVERIFY(!s.w->IBQuery1->Active());
+        QCOMPARE(s.gridMode(), Mode::Closed);
+        // The class request, then at once the release.
+        const QStringList calls = Shim::serverCalls();
         const qsizetype classAt = calls.indexOf(QStringLiteral("isc_dsql_sql_info items=15 -> 0"));
         QVERIFY2(classAt > 0, qPrintable(calls.join('\n')));
-        QCOMPARE(calls.indexOf(QStringLiteral("isc_dsql_free_statement 2 -> 0"), classAt), classAt + 3);
+        QCOMPARE(calls.indexOf(QStringLiteral("isc_dsql_free_statement 2 -> 0"), classAt), classAt + 1);
         QCOMPARE(Shim::count("isc_dsql_execute"), 0);
         QCOMPARE(Shim::count("isc_dsql_execute2"), 0);
         QCOMPARE(Shim::count("isc_dsql_describe"), 0);
@@ -262,24 +262,24 @@ private slots:
     // statement, stays open until "Commit".
     void workStaysInTheTransaction()
     {
-        tests::Boxes boxes;
         const std::string file = freshDatabase();
-        auto w = connectedWindow(file);
-        run(w.get(), "update t set v = 11 where id = 1");
-        QCOMPARE(boxes.count(), 0);
-        QVERIFY(w->IBQuery1->Active());
-        QCOMPARE(w->IBQuery1->statementClass(), 3);
-        QCOMPARE(gridMode(w.get()), Mode::NoFields);
+        Session s;
+        s.connect(file);
+        s.run("update t set v = 11 where id = 1");
+        QCOMPARE(s.boxes.count(), 0);
+        QVERIFY(s.w->IBQuery1->Active());
+        QCOMPARE(s.w->IBQuery1->statementClass(), 3);
+        QCOMPARE(s.gridMode(), Mode::NoFields);
         QCOMPARE(valueOfV(file, 1), QStringLiteral("V 10"));
 
-        run(w.get(), "insert into t (id) values (2)");
-        QVERIFY2(boxes.take().contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY")), "no key violation");
-        QVERIFY(w->IBTransaction1->Active());
-        QVERIFY(!w->IBQuery1->Active());
-        QCOMPARE(gridMode(w.get()), Mode::Closed);
+        s.run("insert into t (id) values (2)");
+        QVERIFY2(s.boxes.take().contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY")), "no key violation");
+        QVERIFY(s.w->IBTransaction1->Active());
+        QVERIFY(!s.w->IBQuery1->Active());
+        QCOMPARE(s.gridMode(), Mode::Closed);
 
-        tests::click(w->Button2);
-        QCOMPARE(boxes.count(), 0);
+        s.commit();
+        QCOMPARE(s.boxes.count(), 0);
         QCOMPARE(valueOfV(file, 1), QStringLiteral("V 11"));
     }
 
@@ -310,20 +310,20 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(QString, shown);
         QFETCH(QString, seen);
-        tests::Boxes boxes;
         const std::string file = freshDatabase();
-        auto w = connectedWindow(file);
+        Session s;
+        s.connect(file);
         Shim::reset();
-        run(w.get(), statement);
+        s.run(statement);
         QCOMPARE(isqlOut(file, "set list on; " + seen.toStdString()), QStringLiteral("N 1"));
-        QCOMPARE(boxes.count(), 1);
-        const QString text = boxes.take();
+        QCOMPARE(s.boxes.count(), 1);
+        const QString text = s.boxes.take();
         QVERIFY2(text.contains(shown), qPrintable(text));
-        QCOMPARE(w->IBQuery1->statementClass(), 8);
+        QCOMPARE(s.w->IBQuery1->statementClass(), 8);
         QCOMPARE(Shim::count("isc_dsql_prepare"), 1);
         QCOMPARE(Shim::count("isc_dsql_execute2"), 1);
-        QVERIFY(w->IBTransaction1->Active());
-        QVERIFY(!w->IBQuery1->Active());
+        QVERIFY(s.w->IBTransaction1->Active());
+        QVERIFY(!s.w->IBQuery1->Active());
     }
 
     // Computed columns are known by the names the server gives: "low" and
@@ -345,18 +345,18 @@ private slots:
         };
         const Select quoted{QStringLiteral("select a, b from \"low\" order by a"), {{1, 0}, {1, 0}}};
         const Select plain{QStringLiteral("select a, b, \"b\" from LOW order by b"), {{0, 1}, {1, 1}, {1, 1}}};
-        tests::Boxes boxes;
-        auto w = connectedWindow(freshDatabase());
+        Session s;
+        s.connect(freshDatabase());
         for (const Select& select : quotedFirst ? QList<Select>{quoted, plain} : QList<Select>{plain, quoted}) {
-            run(w.get(), select.sql);
-            QCOMPARE(boxes.take(), QString());
-            QCOMPARE(w->IBQuery1->rowCount(), 2);
-            w->DBGrid1->setFocus();
-            QCOMPARE(w->DBGrid1->currentIndex(), w->DBGrid1->model()->index(0, 0));
+            s.run(select.sql);
+            QCOMPARE(s.boxes.take(), QString());
+            QCOMPARE(s.w->IBQuery1->rowCount(), 2);
+            s.w->DBGrid1->setFocus();
+            QCOMPARE(s.w->DBGrid1->currentIndex(), s.w->DBGrid1->model()->index(0, 0));
             QList<QPoint> seen;
             for (qsizetype k = 0; k < select.tabs.size(); ++k) {
-                QTest::keyClick(w->DBGrid1, Qt::Key_Tab);
-                seen << QPoint(w->DBGrid1->currentIndex().row(), w->DBGrid1->currentIndex().column());
+                QTest::keyClick(s.w->DBGrid1, Qt::Key_Tab);
+                seen << QPoint(s.w->DBGrid1->currentIndex().row(), s.w->DBGrid1->currentIndex().column());
             }
             QCOMPARE(seen, select.tabs);
         }
@@ -377,29 +377,29 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(int, statementClass);
         QFETCH(QString, seenAfter);
-        tests::Boxes boxes;
         const std::string file = freshDatabase();
-        auto w = connectedWindow(file);
-        run(w.get(), "update t set v = 12 where id = 1");
-        const isc::TrHandle started = *w->IBTransaction1->handle();
-        run(w.get(), statement);
-        QCOMPARE(boxes.count(), 0);
-        QVERIFY(w->IBQuery1->Active());
-        QCOMPARE(w->IBQuery1->statementClass(), statementClass);
-        QCOMPARE(gridMode(w.get()), Mode::NoFields);
+        Session s;
+        s.connect(file);
+        s.run("update t set v = 12 where id = 1");
+        const isc::TrHandle started = *s.w->IBTransaction1->handle();
+        s.run(statement);
+        QCOMPARE(s.boxes.count(), 0);
+        QVERIFY(s.w->IBQuery1->Active());
+        QCOMPARE(s.w->IBQuery1->statementClass(), statementClass);
+        QCOMPARE(s.gridMode(), Mode::NoFields);
         QCOMPARE(valueOfV(file, 1), seenAfter);
 
-        const bool left = *w->IBTransaction1->handle() != 0;
-        QCOMPARE(w->IBTransaction1->Active(), left);
+        const bool left = *s.w->IBTransaction1->handle() != 0;
+        QCOMPARE(s.w->IBTransaction1->Active(), left);
         if (left)
-            QCOMPARE(*w->IBTransaction1->handle(), started);
+            QCOMPARE(*s.w->IBTransaction1->handle(), started);
         Shim::reset();
-        tests::click(w->Button2);
-        QCOMPARE(boxes.take(), left ? QString() : QStringLiteral("Transaction is not active."));
-        run(w.get(), "update t set v = v");
-        QCOMPARE(boxes.count(), 0);
+        s.commit();
+        QCOMPARE(s.boxes.take(), left ? QString() : QStringLiteral("Transaction is not active."));
+        s.run("update t set v = v");
+        QCOMPARE(s.boxes.count(), 0);
         QCOMPARE(Shim::count("isc_start_multiple"), left ? 0 : 1);
-        QVERIFY(w->IBTransaction1->Active());
+        QVERIFY(s.w->IBTransaction1->Active());
         // Firebird 3's client ends the transaction and clears the handle.
         QVERIFY(!left);
     }
@@ -420,17 +420,17 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(int, statementClass);
         QFETCH(QString, execution);
-        tests::Boxes boxes;
-        auto w = connectedWindow(freshDatabase());
+        Session s;
+        s.connect(freshDatabase());
         Shim::reset();
-        run(w.get(), statement);
-        QCOMPARE(boxes.count(), 0);
-        QVERIFY(w->IBQuery1->Active());
-        QCOMPARE(w->IBQuery1->statementClass(), statementClass);
-        QVERIFY(w->IBQuery1->fields().empty());
-        QCOMPARE(w->IBQuery1->rowCount(), 0);
-        QCOMPARE(gridMode(w.get()), Mode::NoFields);
-        QCOMPARE(w->DBGrid1->model()->columnCount(), 1);
+        s.run(statement);
+        QCOMPARE(s.boxes.count(), 0);
+        QVERIFY(s.w->IBQuery1->Active());
+        QCOMPARE(s.w->IBQuery1->statementClass(), statementClass);
+        QVERIFY(s.w->IBQuery1->fields().empty());
+        QCOMPARE(s.w->IBQuery1->rowCount(), 0);
+        QCOMPARE(s.gridMode(), Mode::NoFields);
+        QCOMPARE(s.w->DBGrid1->model()->columnCount(), 1);
         const QStringList calls = Shim::calls();
         QVERIFY2(calls.contains(execution), qPrintable(calls.join('\n')));
         QCOMPARE(Shim::count("isc_dsql_set_cursor_name"), 0);
@@ -440,59 +440,58 @@ private slots:
         // Closing the query makes no call for the statement; the next change
         // of the text releases it.
         Shim::reset();
-        run(w.get(), "select id from t");
-        QCOMPARE(namesFrom().mid(0, 2), (QStringList{"isc_dsql_sql_info", "isc_dsql_free_statement"}));
+        s.run("select id from t");
+        QCOMPARE(Shim::serverNames().mid(0, 2), (QStringList{"isc_dsql_sql_info", "isc_dsql_free_statement"}));
         QCOMPARE(Shim::calls("isc_dsql_free_statement").first(), QStringLiteral("isc_dsql_free_statement 2 -> 0"));
     }
 
     void secondClickClosesTheCursorFirst()
     {
-        tests::Boxes boxes;
-        auto w = connectedWindow(freshDatabase());
-        run(w.get(), "select id, name from t");
-        QCOMPARE(gridMode(w.get()), Mode::Rows);
-        QCOMPARE(w->IBQuery1->rowCount(), 2);
-        const isc::TrHandle started = *w->IBTransaction1->handle();
+        Session s;
+        s.connect(freshDatabase());
+        s.run("select id, name from t");
+        QCOMPARE(s.gridMode(), Mode::Rows);
+        QCOMPARE(s.w->IBQuery1->rowCount(), 2);
+        const isc::TrHandle started = *s.w->IBTransaction1->handle();
         Shim::reset();
-        tests::click(w->Button1);  // the same text again
-        QCOMPARE(boxes.count(), 0);
-        QVERIFY(!Shim::calls().isEmpty());
-        QCOMPARE(Shim::calls().first(), QStringLiteral("isc_dsql_free_statement 1 -> 0"));
+        tests::click(s.w->Button1);  // the same text again
+        QCOMPARE(s.boxes.count(), 0);
+        QVERIFY(!Shim::serverCalls().isEmpty());
+        QCOMPARE(Shim::serverCalls().first(), QStringLiteral("isc_dsql_free_statement 1 -> 0"));
         QCOMPARE(Shim::count("isc_dsql_prepare"), 1);  // prepared anew
         QCOMPARE(Shim::count("isc_start_multiple"), 0);
         QCOMPARE(Shim::count("isc_commit_transaction"), 0);
-        QCOMPARE(*w->IBTransaction1->handle(), started);
-        QCOMPARE(gridMode(w.get()), Mode::Rows);
-        QCOMPARE(w->IBQuery1->rowCount(), 2);
+        QCOMPARE(*s.w->IBTransaction1->handle(), started);
+        QCOMPARE(s.gridMode(), Mode::Rows);
+        QCOMPARE(s.w->IBQuery1->rowCount(), 2);
     }
 
-    // The client-library entries of a click, in order, up to the grid's
-    // first fetch.
+    // What a click asks of the server, in order, up to the grid's first
+    // fetch.
     void callOrder()
     {
-        tests::Boxes boxes;
-        auto w = connectedWindow(freshDatabase());
+        Session s;
+        s.connect(freshDatabase());
         // Markers once in the run, and the table looked up: the clicks below
         // describe markers and look nothing up.
-        run(w.get(), "select id from t where :p is null");
-        QCOMPARE(boxes.count(), 0);
+        s.run("select id from t where :p is null");
+        QCOMPARE(s.boxes.count(), 0);
 
         auto untilFetch = [] {
-            QStringList names = Shim::names();
+            QStringList names = Shim::serverNames();
             const qsizetype fetch = names.indexOf(QStringLiteral("isc_dsql_fetch"));
             return fetch < 0 ? names : names.mid(0, fetch);
         };
-        const QStringList statement = {"isc_dsql_alloc_statement2", "isc_dsql_prepare", "isc_dsql_sql_info",
-                                       "isc_vax_integer",           "isc_vax_integer",  "isc_dsql_describe_bind",
-                                       "isc_dsql_describe",         "isc_dsql_describe", "isc_dsql_execute2",
-                                       "isc_dsql_set_cursor_name",  "isc_dsql_sql_info"};
+        const QStringList statement = {"isc_dsql_alloc_statement2", "isc_dsql_prepare",  "isc_dsql_sql_info",
+                                       "isc_dsql_describe_bind",    "isc_dsql_describe", "isc_dsql_describe",
+                                       "isc_dsql_execute2",         "isc_dsql_set_cursor_name", "isc_dsql_sql_info"};
 
         Shim::reset();
-        run(w.get(), "select id, name from t");
-        QCOMPARE(boxes.count(), 0);
+        s.run("select id, name from t");
+        QCOMPARE(s.boxes.count(), 0);
         QCOMPARE(untilFetch(), QStringList({"isc_dsql_free_statement", "isc_dsql_sql_info", "isc_dsql_free_statement"})
                                    + statement);
-        const QStringList calls = Shim::calls();
+        const QStringList calls = Shim::serverCalls();
         QCOMPARE(calls.mid(0, 3), (QStringList{"isc_dsql_free_statement 1 -> 0", "isc_dsql_sql_info items=17 -> 0",
                                                "isc_dsql_free_statement 2 -> 0"}));
         QVERIFY(calls.contains(QStringLiteral("isc_dsql_sql_info items=15 -> 0")));
@@ -510,11 +509,11 @@ private slots:
 
         // The first click after a "Conectar" starts the transaction instead
         // of releasing anything; the cursor keeps its name for the run.
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.count(), 0);
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.count(), 0);
         Shim::reset();
-        tests::click(w->Button1);
-        QCOMPARE(boxes.count(), 0);
+        tests::click(s.w->Button1);
+        QCOMPARE(s.boxes.count(), 0);
         QCOMPARE(untilFetch(), QStringList{"isc_start_multiple"} + statement);
         QCOMPARE(Shim::calls("isc_start_multiple"), QStringList{"isc_start_multiple count=1 -> 0"});
         QCOMPARE(Shim::calls("isc_dsql_set_cursor_name").first(), cursor);
@@ -525,14 +524,14 @@ private slots:
     {
         const std::string file = fbtest::uniqueName("dialect1");
         fbtest::createDatabase(file, 1, "create table t (id integer, name varchar(10)); insert into t values (1, 'a');");
-        tests::Boxes boxes;
-        auto w = connectedWindow(file);
-        QCOMPARE(w->IBDatabase1->SQLDialect, 1);
+        Session s;
+        s.connect(file);
+        QCOMPARE(s.w->IBDatabase1->SQLDialect, 1);
         Shim::reset();
-        run(w.get(), "select id, name from t where :p is null");
-        QCOMPARE(w->IBQuery1->rowCount(), 1);
-        run(w.get(), "update t set id = id");
-        QCOMPARE(boxes.count(), 0);
+        s.run("select id, name from t where :p is null");
+        QCOMPARE(s.w->IBQuery1->rowCount(), 1);
+        s.run("update t set id = id");
+        QCOMPARE(s.boxes.count(), 0);
         int seen = 0;
         for (const QString& line : Shim::calls()) {
             const QString entry = line.section(QLatin1Char(' '), 0, 0);
@@ -563,17 +562,17 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, sent);
-        tests::Boxes boxes;
-        auto w = connectedWindow(freshDatabase());
+        Session s;
+        s.connect(freshDatabase());
         Shim::reset();
-        w->IBQuery1->setSQLText(text);
-        w->IBQuery1->Open();
+        s.w->IBQuery1->setSQLText(text);
+        s.w->IBQuery1->Open();
         QCOMPARE(preparedText(), sent);
         // The memo hands the same text over.
-        w->IBQuery1->Close();
+        s.w->IBQuery1->Close();
         Shim::reset();
-        run(w.get(), text);
-        QCOMPARE(boxes.count(), 0);
+        s.run(text);
+        QCOMPARE(s.boxes.count(), 0);
         QCOMPARE(preparedText(), sent);
     }
 };

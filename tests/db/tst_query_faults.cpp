@@ -59,26 +59,14 @@ void cue(const QString& failing)
     Shim::fail(parts[0].toLatin1().constData(), parts[1].toInt(), status, false);
 }
 
-// The record from the first line that starts with `prefix` on.
+// The server calls from the first that starts with `prefix` on.
 QStringList callsFrom(const QString& prefix)
 {
-    const QStringList calls = Shim::calls();
+    const QStringList calls = Shim::serverCalls();
     for (qsizetype i = 0; i < calls.size(); ++i)
         if (calls[i].startsWith(prefix))
             return calls.mid(i);
     return {};
-}
-
-// The entry names of the record that reach the server: the library's local
-// helpers (error text, number decoding) left out.
-QStringList serverNames()
-{
-    static const QStringList local{"isc_sqlcode", "isc_interprete", "fb_interpret", "isc_vax_integer"};
-    QStringList out;
-    for (const QString& name : Shim::names())
-        if (!local.contains(name))
-            out << name;
-    return out;
 }
 
 QStringList namesOf(const QStringList& calls)
@@ -140,38 +128,38 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QStringList, cues);
         QFETCH(QString, statement);
-        tests::Boxes boxes;
-        auto w = connectedWindow(file);
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        Session s;
+        s.connect(file);
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
         if (!before.isEmpty()) {
-            run(w.get(), before);
-            QCOMPARE(gridMode(w.get()), Mode::Rows);
+            s.run(before);
+            QCOMPARE(s.gridMode(), Mode::Rows);
         }
-        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(s.boxes.count(), 0);
         Shim::reset();
         for (const QString& c : cues)
             cue(c);
 
-        const Raised r = runDirect(w.get(), statement);
+        const Raised r = s.runDirect(statement);
         QCOMPARE(r.kind, QStringLiteral("EIBInterBaseError"));
         QVERIFY(!r.message.isEmpty());
-        QVERIFY(!w->IBDatabase1->Connected());
-        QVERIFY(!w->IBTransaction1->Active());
-        QVERIFY(!w->IBQuery1->Active());
-        QCOMPARE(gridMode(w.get()), Mode::Closed);
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
-        const QStringList names = Shim::names();
+        QVERIFY(!s.w->IBDatabase1->Connected());
+        QVERIFY(!s.w->IBTransaction1->Active());
+        QVERIFY(!s.w->IBQuery1->Active());
+        QCOMPARE(s.gridMode(), Mode::Closed);
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        const QStringList names = Shim::serverNames();
         QVERIFY(names.contains(QStringLiteral("isc_commit_transaction")));
         QCOMPARE(names.last(), QStringLiteral("isc_detach_database"));
         QCOMPARE(Shim::count("isc_attach_database"), 0);
 
         Shim::reset();
-        tests::click(w->Button1);
-        QCOMPARE(boxes.count(), 0);
+        tests::click(s.w->Button1);
+        QCOMPARE(s.boxes.count(), 0);
         QCOMPARE(Shim::count("isc_attach_database"), 1);
-        QVERIFY(w->IBDatabase1->Connected());
-        QVERIFY(w->IBQuery1->Active());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        QVERIFY(s.w->IBDatabase1->Connected());
+        QVERIFY(s.w->IBQuery1->Active());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
     }
 
     // Calls that report a lost link without closing anything; the next
@@ -201,40 +189,40 @@ private slots:
         QFETCH(QString, failing);
         QFETCH(QString, statement);
         QFETCH(bool, reported);
-        tests::Boxes boxes;
-        auto w = connectedWindow(file);
+        Session s;
+        s.connect(file);
         if (!before.isEmpty())
-            run(w.get(), before);
-        QCOMPARE(boxes.count(), 0);
+            s.run(before);
+        QCOMPARE(s.boxes.count(), 0);
         Shim::reset();
         cue(failing);
-        run(w.get(), statement);
+        s.run(statement);
         if (!reported) {
             // Nothing shown: the link was given up and attached again.
-            QCOMPARE(boxes.count(), 0);
+            QCOMPARE(s.boxes.count(), 0);
             QCOMPARE(namesOf(callsFrom(QStringLiteral("isc_dsql_free_statement 2 -> ")))
                          .mid(0, 4),
                      (QStringList{"isc_dsql_free_statement", "isc_commit_transaction", "isc_detach_database",
                                   "isc_attach_database"}));
-            QVERIFY(w->IBQuery1->Active());
+            QVERIFY(s.w->IBQuery1->Active());
             return;
         }
-        QVERIFY(boxes.count() == 1);
-        QVERIFY(!boxes.take().isEmpty());
-        QVERIFY(w->IBDatabase1->Connected());
+        QVERIFY(s.boxes.count() == 1);
+        QVERIFY(!s.boxes.take().isEmpty());
+        QVERIFY(s.w->IBDatabase1->Connected());
         QCOMPARE(Shim::count("isc_detach_database"), 0);
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
 
         Shim::reset();
-        run(w.get(), statement);
-        QCOMPARE(boxes.count(), 0);
-        const QStringList names = Shim::names();
+        s.run(statement);
+        QCOMPARE(s.boxes.count(), 0);
+        const QStringList names = Shim::serverNames();
         const qsizetype detach = names.indexOf(QStringLiteral("isc_detach_database"));
         QVERIFY2(detach >= 0 && detach < names.indexOf(QStringLiteral("isc_attach_database")),
                  qPrintable(names.join(' ')));
-        QVERIFY(w->IBDatabase1->Connected());
-        QVERIFY(w->IBQuery1->Active());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        QVERIFY(s.w->IBDatabase1->Connected());
+        QVERIFY(s.w->IBQuery1->Active());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
     }
 
     // Closing a select's cursor: two codes are no failure; any other ends
@@ -251,26 +239,26 @@ private slots:
     {
         QFETCH(qlonglong, code);
         QFETCH(bool, ignored);
-        tests::Boxes boxes;
-        auto w = connectedWindow(file);
-        run(w.get(), "select id from t");
-        QCOMPARE(gridMode(w.get()), Mode::Rows);
+        Session s;
+        s.connect(file);
+        s.run("select id from t");
+        QCOMPARE(s.gridMode(), Mode::Rows);
         Shim::reset();
         Shim::failNth("isc_dsql_free_statement", 1, intptr_t(code));
-        run(w.get(), "update t set v = v");
-        QVERIFY(w->IBDatabase1->Connected());
-        QVERIFY(w->IBTransaction1->Active());
+        s.run("update t set v = v");
+        QVERIFY(s.w->IBDatabase1->Connected());
+        QVERIFY(s.w->IBTransaction1->Active());
         if (ignored) {
-            QCOMPARE(boxes.count(), 0);
-            QVERIFY(w->IBQuery1->Active());
-            QCOMPARE(w->IBQuery1->statementClass(), 3);
+            QCOMPARE(s.boxes.count(), 0);
+            QVERIFY(s.w->IBQuery1->Active());
+            QCOMPARE(s.w->IBQuery1->statementClass(), 3);
             return;
         }
-        QCOMPARE(boxes.count(), 1);
-        QVERIFY(!w->IBQuery1->Active());
-        QCOMPARE(gridMode(w.get()), Mode::Closed);
-        QCOMPARE(w->IBQuery1->SQL(), QStringList{"select id from t"});
-        QCOMPARE(serverNames(), QStringList{"isc_dsql_free_statement"});
+        QCOMPARE(s.boxes.count(), 1);
+        QVERIFY(!s.w->IBQuery1->Active());
+        QCOMPARE(s.gridMode(), Mode::Closed);
+        QCOMPARE(s.w->IBQuery1->SQL(), QStringList{"select id from t"});
+        QCOMPARE(Shim::serverNames(), QStringList{"isc_dsql_free_statement"});
     }
 
     // The release of the previous statement: an invalid handle is no
@@ -287,24 +275,24 @@ private slots:
     {
         QFETCH(qlonglong, code);
         QFETCH(bool, ignored);
-        tests::Boxes boxes;
-        auto w = connectedWindow(file);
-        run(w.get(), "update t set v = v");
+        Session s;
+        s.connect(file);
+        s.run("update t set v = v");
         Shim::reset();
         Shim::failNth("isc_dsql_free_statement", 1, intptr_t(code));
-        run(w.get(), "select id from t");
-        QCOMPARE(boxes.count(), ignored ? 0 : 1);
-        QCOMPARE(w->IBQuery1->Active(), ignored);
+        s.run("select id from t");
+        QCOMPARE(s.boxes.count(), ignored ? 0 : 1);
+        QCOMPARE(s.w->IBQuery1->Active(), ignored);
         QCOMPARE(Shim::count("isc_dsql_prepare") > 0, ignored);
-        QVERIFY(w->IBDatabase1->Connected());
+        QVERIFY(s.w->IBDatabase1->Connected());
         QCOMPARE(Shim::count("isc_detach_database"), 0);
         if (!ignored) {
             // The release is tried again by the next change of the text.
             Shim::reset();
-            run(w.get(), "select id from t");
-            QCOMPARE(boxes.count(), 1);
+            s.run("select id from t");
+            QCOMPARE(s.boxes.count(), 1);
             QCOMPARE(Shim::calls("isc_dsql_free_statement").value(0), QStringLiteral("isc_dsql_free_statement 2 -> 0"));
-            QVERIFY(w->IBQuery1->Active());
+            QVERIFY(s.w->IBQuery1->Active());
         }
     }
 
@@ -321,17 +309,17 @@ private slots:
     {
         QFETCH(qlonglong, code);
         QFETCH(QString, text);
-        tests::Boxes boxes;
-        auto w = connectedWindow(file);
+        Session s;
+        s.connect(file);
         Shim::reset();
         Shim::failNth("isc_dsql_execute2", 1, intptr_t(code));
-        run(w.get(), "execute procedure p_values");
-        QCOMPARE(boxes.take(), text + QLatin1Char('.'));
+        s.run("execute procedure p_values");
+        QCOMPARE(s.boxes.take(), text + QLatin1Char('.'));
         QCOMPARE(Shim::count("isc_dsql_execute2"), 1);
         QCOMPARE(Shim::count("isc_dsql_prepare"), 1);
-        QVERIFY(!w->IBQuery1->Active());
-        QVERIFY(w->IBDatabase1->Connected());
-        QVERIFY(w->IBTransaction1->Active());
+        QVERIFY(!s.w->IBQuery1->Active());
+        QVERIFY(s.w->IBDatabase1->Connected());
+        QVERIFY(s.w->IBTransaction1->Active());
     }
 
     // The same against the server: the procedure's update waits on a row
@@ -339,23 +327,15 @@ private slots:
     // shown, and the procedure's step of the sequence happened once.
     void procedureMeetingAConflictRunsOnce()
     {
-        tests::Boxes boxes;
         const std::string own = freshDatabase();
-        auto w = connectedWindow(own);
-        db::TIBDatabase holderDb(QStringLiteral("holder"));
-        db::TIBTransaction holderTr(QStringLiteral("holderTr"));
-        db::TIBQuery holder(QStringLiteral("holderQuery"));
-        holderDb.setDefaultTransaction(&holderTr);
-        holderTr.setDefaultDatabase(&holderDb);
-        holder.setDatabase(&holderDb);
-        holder.setTransaction(&holderTr);
-        holderDb.setDatabaseName(path(own));
-        holderDb.addParam(QStringLiteral("user_name=") + q(fbtest::user()));
-        holderDb.addParam(QStringLiteral("password=") + q(fbtest::password()));
-        holder.setSQLText(QStringLiteral("update t set v = 100 where id = 1"));
-        holder.Open();
-        run(w.get(), "select id from t");  // the window's snapshot starts before the holder commits
-        QCOMPARE(boxes.count(), 0);
+        Session s;
+        s.connect(own);
+        // Another attachment, straight to the server, holds the row.
+        Session holder(Session::Parts::Components);
+        holder.connect(own);
+        holder.run(QStringLiteral("update t set v = 100 where id = 1"));
+        s.run("select id from t");  // the window's snapshot starts before the holder commits
+        QCOMPARE(s.boxes.count(), 0);
 
         Shim::reset();
         std::atomic<bool> done{false};
@@ -364,9 +344,9 @@ private slots:
             while (!done && Shim::count("isc_dsql_execute2") < 1 && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            holderTr.CommitRetaining();
+            holder.commit();
         });
-        const Raised r = runDirect(w.get(), "execute procedure p_touch");
+        const Raised r = s.runDirect("execute procedure p_touch");
         done = true;
         committer.join();
 
@@ -374,8 +354,8 @@ private slots:
         QVERIFY2(r.message.contains(QStringLiteral("update conflicts with concurrent update")), qPrintable(r.message));
         QCOMPARE(isqlOut(own, "set list on; select gen_id(g_touch, 0) as n from rdb$database;"), QStringLiteral("N 1"));
         QCOMPARE(Shim::count("isc_dsql_execute2"), 1);
-        QVERIFY(w->IBDatabase1->Connected());
-        QVERIFY(w->IBTransaction1->Active());
+        QVERIFY(s.w->IBDatabase1->Connected());
+        QVERIFY(s.w->IBTransaction1->Active());
     }
 
     // A select that failed after its fields were made leaves nothing of
@@ -389,86 +369,77 @@ private slots:
     void failedSelectLeavesNothingBehind()
     {
         QFETCH(QString, failing);
-        tests::Boxes boxes;
-        auto w = connectedWindow(file);
-        run(w.get(), "select id from t");  // the table is looked up
-        QCOMPARE(boxes.count(), 0);
+        Session s;
+        s.connect(file);
+        s.run("select id from t");  // the table is looked up
+        QCOMPARE(s.boxes.count(), 0);
         Shim::reset();
         cue(failing);
-        run(w.get(), "select id, name from t");
-        QCOMPARE(boxes.take().isEmpty(), false);
-        QVERIFY(!w->IBQuery1->Active());
-        QCOMPARE(gridMode(w.get()), Mode::Closed);
+        s.run("select id, name from t");
+        QCOMPARE(s.boxes.take().isEmpty(), false);
+        QVERIFY(!s.w->IBQuery1->Active());
+        QCOMPARE(s.gridMode(), Mode::Closed);
 
-        run(w.get(), "update t set v = v");
-        QCOMPARE(boxes.count(), 0);
-        QVERIFY(w->IBQuery1->fields().empty());
-        QCOMPARE(gridMode(w.get()), Mode::NoFields);
-        QCOMPARE(w->DBGrid1->model()->columnCount(), 1);
+        s.run("update t set v = v");
+        QCOMPARE(s.boxes.count(), 0);
+        QVERIFY(s.w->IBQuery1->fields().empty());
+        QCOMPARE(s.gridMode(), Mode::NoFields);
+        QCOMPARE(s.w->DBGrid1->model()->columnCount(), 1);
         Shim::reset();
-        run(w.get(), "update t set v = v");
-        QCOMPARE(boxes.count(), 0);
-        QCOMPARE(Shim::calls().value(0), QStringLiteral("isc_dsql_sql_info items=17 -> 0"));
+        s.run("update t set v = v");
+        QCOMPARE(s.boxes.count(), 0);
+        QCOMPARE(Shim::serverCalls().value(0), QStringLiteral("isc_dsql_sql_info items=17 -> 0"));
     }
 
     // A link cut before the statement reaches the server: the prepare finds
     // it gone.
     void cutBeforeThePrepare()
     {
-        tests::Boxes boxes;
         CutProxy proxy(fbtest::port());
-        auto w = connectedWindow(file, proxy.port());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
-        run(w.get(), " \n");  // the transaction is started, nothing prepared
-        QCOMPARE(boxes.take(), QStringLiteral("Empty SQL Statement."));
+        Session s;
+        s.connect(file, proxy.port());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        s.run(" \n");  // the transaction is started, nothing prepared
+        QCOMPARE(s.boxes.take(), QStringLiteral("Empty SQL Statement."));
 
         QVERIFY(proxy.cut());
         Shim::reset();
-        const Raised r = runDirect(w.get(), "select id from t");
+        const Raised r = s.runDirect("select id from t");
         QCOMPARE(r.kind, QStringLiteral("EIBInterBaseError"));
         QVERIFY(!r.message.isEmpty());
         const QStringList prepare = Shim::calls("isc_dsql_prepare");
         QCOMPARE(prepare.size(), 1);
         QVERIFY2(!prepare.first().endsWith(QStringLiteral(" -> 0")), qPrintable(prepare.first()));
-        QVERIFY(!w->IBDatabase1->Connected());
-        QVERIFY(!w->IBTransaction1->Active());
-        QVERIFY(!w->IBQuery1->Active());
-        QCOMPARE(gridMode(w.get()), Mode::Closed);
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
-        QCOMPARE(Shim::names().last(), QStringLiteral("isc_detach_database"));
+        QVERIFY(!s.w->IBDatabase1->Connected());
+        QVERIFY(!s.w->IBTransaction1->Active());
+        QVERIFY(!s.w->IBQuery1->Active());
+        QCOMPARE(s.gridMode(), Mode::Closed);
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        QCOMPARE(Shim::serverNames().last(), QStringLiteral("isc_detach_database"));
 
         QVERIFY(proxy.restore());
         Shim::reset();
-        tests::click(w->Button1);
-        QCOMPARE(boxes.count(), 0);
+        tests::click(s.w->Button1);
+        QCOMPARE(s.boxes.count(), 0);
         QCOMPARE(Shim::count("isc_attach_database"), 1);
-        QVERIFY(w->IBQuery1->Active());
-        QCOMPARE(w->IBQuery1->rowCount(), 2);
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        QVERIFY(s.w->IBQuery1->Active());
+        QCOMPARE(s.w->IBQuery1->rowCount(), 2);
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
     }
 
     // A link cut while the statement runs: the update waits on a row that
     // another attachment holds, and the link is cut during that wait.
     void cutDuringTheExecution()
     {
-        tests::Boxes boxes;
         const std::string own = freshDatabase();
         CutProxy proxy(fbtest::port());
-        auto w = connectedWindow(own, proxy.port());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        Session s;
+        s.connect(own, proxy.port());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
 
-        db::TIBDatabase holderDb(QStringLiteral("holder"));
-        db::TIBTransaction holderTr(QStringLiteral("holderTr"));
-        db::TIBQuery holder(QStringLiteral("holderQuery"));
-        holderDb.setDefaultTransaction(&holderTr);
-        holderTr.setDefaultDatabase(&holderDb);
-        holder.setDatabase(&holderDb);
-        holder.setTransaction(&holderTr);
-        holderDb.setDatabaseName(path(own));
-        holderDb.addParam(QStringLiteral("user_name=") + q(fbtest::user()));
-        holderDb.addParam(QStringLiteral("password=") + q(fbtest::password()));
-        holder.setSQLText(QStringLiteral("update t set v = 1 where id = 1"));
-        holder.Open();
+        Session holder(Session::Parts::Components);
+        holder.connect(own);
+        holder.run(QStringLiteral("update t set v = 1 where id = 1"));
 
         Shim::reset();
         std::atomic<bool> done{false};
@@ -482,28 +453,28 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             cut = proxy.cut();
         });
-        const Raised r = runDirect(w.get(), "update t set v = 2 where id = 1");
+        const Raised r = s.runDirect("update t set v = 2 where id = 1");
         done = true;
         cutter.join();
         QVERIFY(cut);
-        holderTr.CommitRetaining();
+        holder.commit();
 
         QCOMPARE(r.kind, QStringLiteral("EIBInterBaseError"));
         const QStringList execute = Shim::calls("isc_dsql_execute");
         QCOMPARE(execute.size(), 1);
         QVERIFY2(!execute.first().endsWith(QStringLiteral(" -> 0")), qPrintable(execute.first()));
-        QVERIFY(!w->IBDatabase1->Connected());
-        QVERIFY(!w->IBTransaction1->Active());
-        QCOMPARE(gridMode(w.get()), Mode::Closed);
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        QVERIFY(!s.w->IBDatabase1->Connected());
+        QVERIFY(!s.w->IBTransaction1->Active());
+        QCOMPARE(s.gridMode(), Mode::Closed);
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
 
         QVERIFY(proxy.restore());
         Shim::reset();
-        run(w.get(), "select id from t");
-        QCOMPARE(boxes.count(), 0);
+        s.run("select id from t");
+        QCOMPARE(s.boxes.count(), 0);
         QCOMPARE(Shim::count("isc_attach_database"), 1);
-        QVERIFY(w->IBQuery1->Active());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        QVERIFY(s.w->IBQuery1->Active());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
     }
 };
 

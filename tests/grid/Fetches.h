@@ -9,7 +9,7 @@ namespace gridtest {
 
 inline int selectFetches()
 {
-    const QStringList names = Shim::names();
+    const QStringList names = Shim::serverNames();
     int n = 0;
     for (qsizetype i = names.lastIndexOf(QStringLiteral("isc_dsql_execute2")) + 1; i < names.size(); ++i)
         n += names[i] == QLatin1String("isc_dsql_fetch");

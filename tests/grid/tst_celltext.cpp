@@ -2,12 +2,12 @@
 // grid shows it. Runs once with a comma and once with a dot as the decimal
 // separator (LC_ALL=pt_BR.UTF-8 / en_US.UTF-8 in the test's environment).
 
-#include "GridSession.h"
+#include "support/Session.h"
 #include "Pixels.h"
 
 #include <QLocale>
 
-using gridtest::Session;
+using tests::Session;
 
 namespace {
 

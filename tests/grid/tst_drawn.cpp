@@ -2,11 +2,11 @@
 // the cell's edges, and the current cell highlighted only while the grid has
 // the keyboard focus. Read from the grabbed grid's pixels.
 
-#include "GridSession.h"
+#include "support/Session.h"
 #include "Pixels.h"
 
 
-using gridtest::Session;
+using tests::Session;
 
 namespace {
 

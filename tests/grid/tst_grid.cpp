@@ -3,7 +3,7 @@
 // asked once, column widths and keys that change nothing. Runs over the test
 // client library, whose record counts the calls.
 
-#include "GridSession.h"
+#include "support/Session.h"
 
 #include "Fetches.h"
 
@@ -12,7 +12,7 @@
 #include <QScrollBar>
 
 using gridtest::selectFetches;
-using gridtest::Session;
+using tests::Session;
 
 namespace {
 

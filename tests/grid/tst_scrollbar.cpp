@@ -5,7 +5,7 @@
 // its thumb stands at the current row. Fetches are counted in the test
 // client library's record.
 
-#include "GridSession.h"
+#include "support/Session.h"
 #include "Pixels.h"
 
 #include "Fetches.h"
@@ -18,7 +18,7 @@
 #include <functional>
 
 using gridtest::selectFetches;
-using gridtest::Session;
+using tests::Session;
 
 namespace {
 

@@ -1,25 +1,19 @@
 // "Conectar" against the private server, through the test client library so
 // that its record shows what the server received and a call can fail on cue.
 
-#include "support/TestApp.h"
+#include "support/Session.h"
 
 #include "FbTestEnv.h"
 #include "Shim.h"
 #include "db/ParamBlock.h"
-#include "rtl/Exceptions.h"
+
+using tests::Session;
 
 namespace {
 
 QString path(const std::string& file)
 {
     return QString::fromStdString(fbtest::serverPath(file));
-}
-
-void fill(TForm1* w, const QString& caminho, const QString& user, const QString& password)
-{
-    w->CAMINHO->setText(caminho);
-    w->USUARIO->setText(user);
-    w->SENHA->setText(password);
 }
 
 QString sysdba()
@@ -54,175 +48,168 @@ private slots:
 
     void connectsAndShowsIt()
     {
-        tests::Boxes boxes;
-        auto w = tests::makeWindow();
+        Session s;
         Shim::reset();
-        fill(w.get(), path(db3_), sysdba(), secret());
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.count(), 0);
-        QVERIFY(w->IBDatabase1->Connected());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
-        QCOMPARE(w->IBDatabase1->Params(),
+        s.fill(path(db3_), sysdba(), secret());
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.count(), 0);
+        QVERIFY(s.w->IBDatabase1->Connected());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        QCOMPARE(s.w->IBDatabase1->Params(),
                  QStringList({QStringLiteral("user_name=") + sysdba(), QStringLiteral("password=") + secret()}));
         // A closed connection is only opened: no detach, no commit.
-        QCOMPARE(Shim::names(), QStringList({"isc_attach_database", "isc_database_info", "isc_vax_integer",
-                                             "isc_vax_integer"}));
+        QCOMPARE(Shim::serverNames(), QStringList({"isc_attach_database", "isc_database_info"}));
         const QString attach = Shim::calls("isc_attach_database").value(0);
         const QByteArray pathBytes = path(db3_).toUtf8();
         QVERIFY2(attach.contains(QStringLiteral("pathlen=%1 ").arg(pathBytes.size())), qPrintable(attach));
-        const QByteArray dpb = db::buildDpb(w->IBDatabase1->Params());
+        const QByteArray dpb = db::buildDpb(s.w->IBDatabase1->Params());
         QVERIFY2(attach.contains(QStringLiteral("dpb=") + QString::fromLatin1(dpb.toHex())), qPrintable(attach));
         QCOMPARE(Shim::calls("isc_database_info").value(0).section(' ', 1, 1), QStringLiteral("items=3e"));
-        QCOMPARE(w->IBDatabase1->DBSQLDialect, 3);
-        QCOMPARE(w->IBDatabase1->SQLDialect, 3);
+        QCOMPARE(s.w->IBDatabase1->DBSQLDialect, 3);
+        QCOMPARE(s.w->IBDatabase1->SQLDialect, 3);
 
         // Connecting again closes first, committing the work left open.
-        w->SQL->setPlainText(QStringLiteral("UPDATE T SET NAME = 'again' WHERE ID = 1"));
-        tests::click(w->Button1);
-        QCOMPARE(boxes.count(), 0);
+        s.w->SQL->setPlainText(QStringLiteral("UPDATE T SET NAME = 'again' WHERE ID = 1"));
+        tests::click(s.w->Button1);
+        QCOMPARE(s.boxes.count(), 0);
         Shim::reset();
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.count(), 0);
-        QCOMPARE(Shim::names().mid(0, 5), QStringList({"isc_dsql_sql_info", "isc_dsql_free_statement",
-                                                       "isc_commit_transaction", "isc_detach_database",
-                                                       "isc_attach_database"}));
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.count(), 0);
+        QCOMPARE(Shim::serverNames().mid(0, 5), QStringList({"isc_dsql_sql_info", "isc_dsql_free_statement",
+                                                             "isc_commit_transaction", "isc_detach_database",
+                                                             "isc_attach_database"}));
         QVERIFY(QString::fromStdString(fbtest::isql(db3_, "SELECT NAME FROM T;")).contains("again"));
-        QVERIFY(!w->IBTransaction1->Active());
+        QVERIFY(!s.w->IBTransaction1->Active());
     }
 
     void wrongPasswordKeepsTheLabel()
     {
-        tests::Boxes boxes;
-        auto w = tests::makeWindow();
-        fill(w.get(), path(db3_), sysdba(), QStringLiteral("wrong") + secret());
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.count(), 1);
+        Session s;
+        s.fill(path(db3_), sysdba(), QStringLiteral("wrong") + secret());
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.count(), 1);
         // The server's one line for a refused login; its final "." is taken
         // off with the error and put back by the box.
-        QCOMPARE(boxes.take(), QStringLiteral("Your user name and password are not defined. Ask your database "
-                                              "administrator to set up a Firebird login."));
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
-        QVERIFY(!w->IBDatabase1->Connected());
+        QCOMPARE(s.boxes.take(), QStringLiteral("Your user name and password are not defined. Ask your database "
+                                                "administrator to set up a Firebird login."));
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
+        QVERIFY(!s.w->IBDatabase1->Connected());
 
         // After a working connection, a failed one leaves "CONECTADO".
-        fill(w.get(), path(db3_), sysdba(), secret());
-        tests::click(w->BTCONECTA);
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
-        fill(w.get(), path(db3_), sysdba(), QStringLiteral("nope"));
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
-        QVERIFY(!w->IBDatabase1->Connected());
+        s.fill(path(db3_), sysdba(), secret());
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        s.fill(path(db3_), sysdba(), QStringLiteral("nope"));
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.count(), 1);
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        QVERIFY(!s.w->IBDatabase1->Connected());
         // The click's values stay for the next implicit connect.
-        QCOMPARE(w->IBDatabase1->Params().value(1), QStringLiteral("password=nope"));
+        QCOMPARE(s.w->IBDatabase1->Params().value(1), QStringLiteral("password=nope"));
     }
 
     void emptyAndBlankPaths()
     {
-        tests::Boxes boxes;
-        auto w = tests::makeWindow();
-        fill(w.get(), path(db3_), sysdba(), secret());
-        tests::click(w->BTCONECTA);
-        QVERIFY(w->IBDatabase1->Connected());
-        fill(w.get(), QString(), sysdba(), secret());
+        Session s;
+        s.fill(path(db3_), sysdba(), secret());
+        tests::click(s.w->BTCONECTA);
+        QVERIFY(s.w->IBDatabase1->Connected());
+        s.fill(QString(), sysdba(), secret());
         Shim::reset();
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.take(), QStringLiteral("Database name is missing."));
-        QVERIFY(!w->IBDatabase1->Connected());
-        QCOMPARE(Shim::names(), QStringList({"isc_detach_database"}));
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.take(), QStringLiteral("Database name is missing."));
+        QVERIFY(!s.w->IBDatabase1->Connected());
+        QCOMPARE(Shim::serverNames(), QStringList({"isc_detach_database"}));
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
 
         // Blanks are a path like any other: the client library answers.
-        fill(w.get(), QStringLiteral("   "), sysdba(), secret());
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.count(), 1);
-        QVERIFY(!boxes.lastText().isEmpty());
-        QVERIFY(boxes.lastText() != QStringLiteral("Database name is missing."));
+        s.fill(QStringLiteral("   "), sysdba(), secret());
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.count(), 1);
+        QVERIFY(!s.boxes.lastText().isEmpty());
+        QVERIFY(s.boxes.lastText() != QStringLiteral("Database name is missing."));
         QVERIFY(Shim::calls("isc_attach_database").last().contains(QStringLiteral("pathlen=3 ")));
     }
 
     void dialectOneLowersForTheRun()
     {
-        tests::Boxes boxes;
-        auto w = tests::makeWindow();
-        fill(w.get(), path(db1_), sysdba(), secret());
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.count(), 0);
-        QCOMPARE(w->IBDatabase1->DBSQLDialect, 1);
-        QCOMPARE(w->IBDatabase1->SQLDialect, 1);
-        fill(w.get(), path(db3_), sysdba(), secret());
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.count(), 0);
-        QCOMPARE(w->IBDatabase1->DBSQLDialect, 3);
-        QCOMPARE(w->IBDatabase1->SQLDialect, 1);
+        Session s;
+        s.fill(path(db1_), sysdba(), secret());
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.count(), 0);
+        QCOMPARE(s.w->IBDatabase1->DBSQLDialect, 1);
+        QCOMPARE(s.w->IBDatabase1->SQLDialect, 1);
+        s.fill(path(db3_), sysdba(), secret());
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.count(), 0);
+        QCOMPARE(s.w->IBDatabase1->DBSQLDialect, 3);
+        QCOMPARE(s.w->IBDatabase1->SQLDialect, 1);
         Shim::reset();
-        w->SQL->setPlainText(QStringLiteral("SELECT ID FROM T"));
-        tests::click(w->Button1);
+        s.w->SQL->setPlainText(QStringLiteral("SELECT ID FROM T"));
+        tests::click(s.w->Button1);
         QVERIFY(Shim::calls("isc_dsql_prepare").value(0).contains(QStringLiteral("dialect=1 ")));
     }
 
     void failedDetachKeepsTheConnection()
     {
-        tests::Boxes boxes;
-        auto w = tests::makeWindow();
-        fill(w.get(), path(db3_), sysdba(), secret());
-        tests::click(w->BTCONECTA);
-        w->LBCONECTADO->setCaption(QStringLiteral("NÃO CONECTADO"));  // shows the label is not written
+        Session s;
+        s.fill(path(db3_), sysdba(), secret());
+        tests::click(s.w->BTCONECTA);
+        s.w->LBCONECTADO->setCaption(QStringLiteral("NÃO CONECTADO"));  // shows the label is not written
         Shim::failNth("isc_detach_database", 1, 335544324);
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.count(), 1);
-        QVERIFY(w->IBDatabase1->Connected());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.count(), 1);
+        QVERIFY(s.w->IBDatabase1->Connected());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
         QCOMPARE(Shim::count("isc_attach_database"), 1);
         // The next click tries the close again.
-        boxes.take();
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.count(), 0);
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        s.boxes.take();
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.count(), 0);
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
     }
 
     void dialectRequestFailures()
     {
-        tests::Boxes boxes;
-        auto w = tests::makeWindow();
-        fill(w.get(), path(db1_), sysdba(), secret());
+        Session s;
+        s.fill(path(db1_), sysdba(), secret());
         // Any other failure leaves the connection open, the dialect as it was.
         Shim::failNth("isc_database_info", 1, 335544324);
         try {
-            w->BTCONECTAClick(nullptr);
+            s.w->BTCONECTAClick(nullptr);
             QFAIL("no error");
         } catch (const rtl::EIBInterBaseError&) {
         }
-        QVERIFY(w->IBDatabase1->Connected());
-        QCOMPARE(w->IBDatabase1->SQLDialect, 3);
+        QVERIFY(s.w->IBDatabase1->Connected());
+        QCOMPARE(s.w->IBDatabase1->SQLDialect, 3);
         // A lost link closes it first.
         Shim::failNth("isc_database_info", 1, 335544726);
         try {
-            w->BTCONECTAClick(nullptr);
+            s.w->BTCONECTAClick(nullptr);
             QFAIL("no error");
         } catch (const rtl::EIBInterBaseError&) {
         }
-        QVERIFY(!w->IBDatabase1->Connected());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
-        tests::click(w->BTCONECTA);
-        QCOMPARE(boxes.count(), 0);
-        QCOMPARE(w->IBDatabase1->SQLDialect, 1);
+        QVERIFY(!s.w->IBDatabase1->Connected());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("NÃO CONECTADO"));
+        tests::click(s.w->BTCONECTA);
+        QCOMPARE(s.boxes.count(), 0);
+        QCOMPARE(s.w->IBDatabase1->SQLDialect, 1);
     }
 
     void roleErrorForSqlCode551()
     {
-        auto w = tests::makeWindow();
-        fill(w.get(), path(db3_), sysdba(), secret());
+        Session s;
+        s.fill(path(db3_), sysdba(), secret());
         // 335544352: no permission, SQLCODE -551.
         Shim::failNth("isc_attach_database", 1, 335544352);
         try {
-            w->BTCONECTAClick(nullptr);
+            s.w->BTCONECTAClick(nullptr);
             QFAIL("no error");
         } catch (const rtl::EIBInterBaseRoleError& e) {
             QCOMPARE(e.sqlCode(), -551);
             QCOMPARE(e.ibErrorCode(), 335544352);
         }
-        QVERIFY(!w->IBDatabase1->Connected());
+        QVERIFY(!s.w->IBDatabase1->Connected());
     }
 
     void parameterBlock_data()
@@ -247,7 +234,7 @@ private slots:
 
     void overlongValuesAreRefusedBeforeTheServer()
     {
-        auto w = tests::makeWindow();
+        Session s;
         const struct {
             QString caminho, user, password;
         } cases[] = {
@@ -257,10 +244,10 @@ private slots:
             {QString(16384, QChar(0xE9)), sysdba(), secret()},  // 32768 bytes
         };
         for (const auto& c : cases) {
-            fill(w.get(), c.caminho, c.user, c.password);
+            s.fill(c.caminho, c.user, c.password);
             Shim::reset();
             try {
-                w->BTCONECTAClick(nullptr);
+                s.w->BTCONECTAClick(nullptr);
                 QFAIL("no error");
             } catch (const rtl::EIBClientError& e) {
                 QVERIFY(e.message().contains(QStringLiteral("255")) || e.message().contains(QStringLiteral("32767")));

@@ -7,15 +7,11 @@
 // serverKill, registered on its own and never beside other tests, kills the
 // private server itself while rows are shown, then starts it again.
 
-#include "support/TestApp.h"
+#include "support/Session.h"
 
 #include "CutProxy.h"
 #include "FbTestEnv.h"
 #include "Shim.h"
-#include "db/IBDatabase.h"
-#include "db/IBQuery.h"
-#include "db/IBTransaction.h"
-#include "rtl/Exceptions.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +25,7 @@
 namespace {
 
 using grid::GridModel;
+using tests::Session;
 
 constexpr int kRows = 20000;  // far more than the client library prefetches
 constexpr qint64 kLostCodes[] = {335544721, 335544726, 335544727, 335544741};
@@ -46,7 +43,7 @@ const char kSetup[] =
     "SET TERM ;^\n";
 
 const QString kSelect = QStringLiteral("SELECT ID, PAD FROM T");
-// Waits on the row a RowHolder holds: it cannot end before the cut.
+// Waits on the row another attachment holds: it cannot end before the cut.
 const QString kLockedUpdate = QStringLiteral("UPDATE ONE SET N = 2");
 
 enum class Cut { Dialect, Prepare, Execution, Fetch, Commit, Rollback, Exit };
@@ -60,14 +57,10 @@ QString q(const std::string& s)
 // the test client library's record.
 QPair<QString, qint64> firstFailure()
 {
-    for (const QString& line : Shim::calls()) {
+    for (const QString& line : Shim::serverCalls()) {
         const QString name = line.section(QLatin1Char(' '), 0, 0);
-        const bool remote = name.startsWith(QLatin1String("isc_dsql_")) || name.startsWith(QLatin1String("isc_attach"))
-                            || name.startsWith(QLatin1String("isc_detach")) || name == QLatin1String("isc_database_info")
-                            || name.startsWith(QLatin1String("isc_start")) || name.startsWith(QLatin1String("isc_commit"))
-                            || name.startsWith(QLatin1String("isc_rollback"));
         const qsizetype arrow = line.lastIndexOf(QLatin1String(" -> "));
-        if (!remote || arrow < 0)
+        if (arrow < 0)
             continue;
         const qint64 result = line.mid(arrow + 4).toLongLong();
         if (result != 0 && !(name == QLatin1String("isc_dsql_fetch") && result == 100))
@@ -89,62 +82,12 @@ int keptRows(const std::string& file, int id)
     return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 2);
 }
 
-// The exception a handler lets out when called directly; its class name, or
-// "none".
-template <typename F>
-QString raised(F f, QString* message = nullptr)
-{
-    try {
-        f();
-    } catch (const rtl::Exception& e) {
-        if (message)
-            *message = e.message();
-        return QString::fromLatin1(e.className());
-    }
-    return QStringLiteral("none");
-}
-
-void connectWindow(TForm1* w, const QString& path)
-{
-    w->CAMINHO->setText(path);
-    w->USUARIO->setText(q(fbtest::user()));
-    w->SENHA->setText(q(fbtest::password()));
-    w->BTCONECTAClick(nullptr);
-}
-
-void run(TForm1* w, const QString& sql)
-{
-    w->SQL->setPlainText(sql);
-    w->Button1Click(nullptr);
-}
-
 // The grid shows rows of T: the first screen at least.
 bool showsRows(TForm1* w)
 {
     return w->IBQuery1->Active() && w->DBGrid1->gridModel()->mode() == GridModel::Mode::Rows
            && w->IBQuery1->rowCount() >= std::min(kRows, w->DBGrid1->visibleRowCapacity());
 }
-
-// A second attachment, straight to the server, that updates ONE's row and
-// keeps the lock until it is destroyed.
-struct RowHolder {
-    db::TIBDatabase database{QStringLiteral("holder")};
-    db::TIBTransaction transaction{QStringLiteral("holderTr")};
-    db::TIBQuery query{QStringLiteral("holderQuery")};
-
-    explicit RowHolder(const std::string& file)
-    {
-        database.setDefaultTransaction(&transaction);
-        transaction.setDefaultDatabase(&database);
-        query.setDatabase(&database);
-        query.setTransaction(&transaction);
-        database.setDatabaseName(q(fbtest::serverPath(file)));
-        database.addParam(QStringLiteral("user_name=") + q(fbtest::user()));
-        database.addParam(QStringLiteral("password=") + q(fbtest::password()));
-        query.setSQLText(QStringLiteral("UPDATE ONE SET N = 1"));
-        query.Open();
-    }
-};
 
 // Cuts the proxy once the execution of the statement has reached the client
 // library and had a moment to reach the server (the statement waits on a
@@ -200,8 +143,6 @@ class CutLinkTest : public QObject {
     std::unique_ptr<CutProxy> proxy;
     int nextId = 1;
 
-    QString viaProxy() const { return q(fbtest::serverPath(file, proxy->port())); }
-
 private slots:
     void initTestCase()
     {
@@ -248,89 +189,91 @@ private slots:
         }
         QVERIFY(proxy->restore());
 
-        tests::Boxes boxes;
-        auto w = tests::makeWindow();
-        connectWindow(w.get(), viaProxy());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        // The handlers called: what a step lets out is checked.
+        Session s(Session::Steps::Handlers);
+        s.connect(file, proxy->port());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
 
         // Work made permanent before the cut.
         const int id = nextId++;
-        run(w.get(), QStringLiteral("INSERT INTO KEPT VALUES (%1)").arg(id));
-        w->Button2Click(nullptr);
+        s.run(QStringLiteral("INSERT INTO KEPT VALUES (%1)").arg(id));
+        s.commit();
 
         // What stands when the link breaks.
         switch (step) {
         case Cut::Prepare:
             // The transaction active, no statement prepared.
-            QCOMPARE(raised([&] { run(w.get(), QString()); }), QStringLiteral("EIBClientError"));
+            QCOMPARE(tests::raised([&] { s.run(QString()); }).kind, QStringLiteral("EIBClientError"));
             break;
         case Cut::Fetch:
         case Cut::Commit:
         case Cut::Rollback:
         case Cut::Exit:
-            run(w.get(), kSelect);
-            QVERIFY(showsRows(w.get()));
-            QVERIFY(!w->IBQuery1->endOfResult());
+            s.run(kSelect);
+            QVERIFY(showsRows(s.w));
+            QVERIFY(!s.w->IBQuery1->endOfResult());
             break;
         default:
             break;
         }
 
         Shim::reset();
-        QString kind, message;
+        tests::Raised r;
         switch (step) {
         case Cut::Dialect:
             Shim::failNth("isc_database_info", 1, 335544726);
-            kind = raised([&] { connectWindow(w.get(), viaProxy()); }, &message);
+            r = tests::raised([&] { s.connect(file, proxy->port()); });
             break;
         case Cut::Prepare:
             QVERIFY(proxy->cut());
-            kind = raised([&] { run(w.get(), kSelect); }, &message);
+            r = tests::raised([&] { s.run(kSelect); });
             break;
         case Cut::Execution: {
-            const RowHolder holder(file);
+            // A second attachment, straight to the server, holds ONE's row.
+            Session holder(Session::Parts::Components);
+            holder.connect(file);
+            holder.run(QStringLiteral("UPDATE ONE SET N = 1"));
             Shim::reset();  // the holder's calls are not the window's
             CutDuringExecution cutter(*proxy);
-            kind = raised([&] { run(w.get(), kLockedUpdate); }, &message);
+            r = tests::raised([&] { s.run(kLockedUpdate); });
             QVERIFY(cutter.finish());
             break;
         }
         case Cut::Fetch: {
             QVERIFY(proxy->cut());
-            const int before = w->IBQuery1->rowCount();
-            QTest::keyClick(w->DBGrid1, Qt::Key_End, Qt::ControlModifier);
-            QCOMPARE(boxes.count(), 1);
-            kind = QStringLiteral("EIBInterBaseError");  // shown in the box
-            message = boxes.take();
-            QVERIFY(w->IBQuery1->rowCount() >= before);
-            QVERIFY(w->IBQuery1->rowCount() < kRows);
-            QVERIFY(w->IBQuery1->endOfResult());
-            QVERIFY(!w->IBQuery1->cursorOpen());
+            const int before = s.w->IBQuery1->rowCount();
+            QTest::keyClick(s.w->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(s.boxes.count(), 1);
+            r = {QStringLiteral("EIBInterBaseError"), s.boxes.take()};  // shown in the box
+            QVERIFY(s.w->IBQuery1->rowCount() >= before);
+            QVERIFY(s.w->IBQuery1->rowCount() < kRows);
+            QVERIFY(s.w->IBQuery1->endOfResult());
+            QVERIFY(!s.w->IBQuery1->cursorOpen());
             // The rows fetched stay; Down past them asks for nothing more.
             const int fetches = Shim::count("isc_dsql_fetch");
-            QCOMPARE(w->DBGrid1->currentIndex().row(), w->IBQuery1->rowCount() - 1);
-            QTest::keyClick(w->DBGrid1, Qt::Key_Down);
+            QCOMPARE(s.w->DBGrid1->currentIndex().row(), s.w->IBQuery1->rowCount() - 1);
+            QTest::keyClick(s.w->DBGrid1, Qt::Key_Down);
             QCOMPARE(Shim::count("isc_dsql_fetch"), fetches);
-            QCOMPARE(boxes.count(), 0);
-            QCOMPARE(w->DBGrid1->gridModel()->rowCount(), w->IBQuery1->rowCount());
+            QCOMPARE(s.boxes.count(), 0);
+            QCOMPARE(s.w->DBGrid1->gridModel()->rowCount(), s.w->IBQuery1->rowCount());
             break;
         }
         case Cut::Commit:
             QVERIFY(proxy->cut());
-            kind = raised([&] { w->Button2Click(nullptr); }, &message);
+            r = tests::raised([&] { s.commit(); });
             break;
         case Cut::Rollback:
             QVERIFY(proxy->cut());
-            kind = raised([&] { w->Button3Click(nullptr); }, &message);
+            r = tests::raised([&] { s.rollback(); });
             break;
         case Cut::Exit:
             QVERIFY(proxy->cut());
-            kind = raised([&] { w->DestroyComponents(); }, &message);
+            r = tests::raised([&] { s.w->DestroyComponents(); });
             break;
         }
 
-        QCOMPARE(kind, QStringLiteral("EIBInterBaseError"));
-        QVERIFY(!message.isEmpty());
+        QCOMPARE(r.kind, QStringLiteral("EIBInterBaseError"));
+        QVERIFY(!r.message.isEmpty());
         const auto [entry, code] = firstFailure();
         QCOMPARE(entry, failing);
         QVERIFY2(isLostCode(code), qPrintable(QString::number(code)));
@@ -338,37 +281,36 @@ private slots:
         if (step == Cut::Exit) {
             // The end of the run goes on as the start-up block has it: the
             // open work is ended quietly and the window deleted.
-            QVERIFY(w->isHidden());
-            w->EndOpenWorkQuietly();
-            QCOMPARE(w->IBTransaction1->Active(), transaction);
-            QCOMPARE(w->IBDatabase1->Connected(), connected);
-            w.reset();
-            QCOMPARE(boxes.count(), 0);
-            QVERIFY(proxy->restore());
+            QVERIFY(s.w->isHidden());
+            s.w->EndOpenWorkQuietly();
+            QCOMPARE(s.w->IBTransaction1->Active(), transaction);
+            QCOMPARE(s.w->IBDatabase1->Connected(), connected);
             // The next run.
-            w = tests::makeWindow();
-            connectWindow(w.get(), viaProxy());
-            QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+            s.freshWindow();
+            QCOMPARE(s.boxes.count(), 0);
+            QVERIFY(proxy->restore());
+            s.connect(file, proxy->port());
+            QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
         } else {
-            QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
-            QCOMPARE(w->IBQuery1->Active(), queryOpen);
-            QCOMPARE(w->DBGrid1->gridModel()->mode(), queryOpen ? GridModel::Mode::Rows : GridModel::Mode::Closed);
-            QCOMPARE(w->IBTransaction1->Active(), transaction);
-            QCOMPARE(w->IBDatabase1->Connected(), connected);
-            QCOMPARE(boxes.count(), 0);
+            QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+            QCOMPARE(s.w->IBQuery1->Active(), queryOpen);
+            QCOMPARE(s.w->DBGrid1->gridModel()->mode(), queryOpen ? GridModel::Mode::Rows : GridModel::Mode::Closed);
+            QCOMPARE(s.w->IBTransaction1->Active(), transaction);
+            QCOMPARE(s.w->IBDatabase1->Connected(), connected);
+            QCOMPARE(s.boxes.count(), 0);
             QVERIFY(proxy->restore());
             if (step == Cut::Dialect) {
-                connectWindow(w.get(), viaProxy());
-                QVERIFY(w->IBDatabase1->Connected());
+                s.connect(file, proxy->port());
+                QVERIFY(s.w->IBDatabase1->Connected());
             }
         }
 
         // The next "Executar SQL" works again and shows rows.
-        run(w.get(), kSelect);
-        QVERIFY(showsRows(w.get()));
-        QVERIFY(w->IBDatabase1->Connected());
-        QVERIFY(w->IBTransaction1->Active());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        s.run(kSelect);
+        QVERIFY(showsRows(s.w));
+        QVERIFY(s.w->IBDatabase1->Connected());
+        QVERIFY(s.w->IBTransaction1->Active());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
         QCOMPARE(keptRows(file, id), 1);
     }
 
@@ -379,15 +321,13 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const std::string own = folder.toStdString() + "/" + fbtest::uniqueName("serverkill");
         fbtest::createDatabase(own, 3, kSetup);
-        const QString path = q(fbtest::serverPath(own));
 
-        tests::Boxes boxes;
-        auto w = tests::makeWindow();
-        connectWindow(w.get(), path);
-        run(w.get(), QStringLiteral("INSERT INTO KEPT VALUES (1)"));
-        w->Button2Click(nullptr);
-        run(w.get(), kSelect);
-        QVERIFY(showsRows(w.get()));
+        Session s(Session::Steps::Handlers);
+        s.connect(own);
+        s.run(QStringLiteral("INSERT INTO KEPT VALUES (1)"));
+        s.commit();
+        s.run(kSelect);
+        QVERIFY(showsRows(s.w));
 
         ServerBack back;
         fbtest::killServer();
@@ -395,35 +335,35 @@ private slots:
 
         // Moving on in the grid meets the dead link: the error box, the rows
         // fetched so far stay.
-        QTest::keyClick(w->DBGrid1, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(boxes.count(), 1);
-        QVERIFY(!boxes.take().isEmpty());
-        QVERIFY(w->IBQuery1->rowCount() > 0);
-        QVERIFY(w->IBQuery1->endOfResult());
+        QTest::keyClick(s.w->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(s.boxes.count(), 1);
+        QVERIFY(!s.boxes.take().isEmpty());
+        QVERIFY(s.w->IBQuery1->rowCount() > 0);
+        QVERIFY(s.w->IBQuery1->endOfResult());
 
         // The window stays usable: "Executar SQL" closes the dead
         // connection and cannot attach, "Commit" has nothing to commit.
-        tests::click(w->Button1);
-        QCOMPARE(boxes.count(), 1);
-        QVERIFY(!boxes.take().isEmpty());
-        QVERIFY(!w->IBDatabase1->Connected());
-        QCOMPARE(w->DBGrid1->gridModel()->mode(), GridModel::Mode::Closed);
-        tests::click(w->Button2);
-        QCOMPARE(boxes.take(), QStringLiteral("Transaction is not active."));
-        QVERIFY(w->isVisible() && w->isEnabled());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        tests::click(s.w->Button1);
+        QCOMPARE(s.boxes.count(), 1);
+        QVERIFY(!s.boxes.take().isEmpty());
+        QVERIFY(!s.w->IBDatabase1->Connected());
+        QCOMPARE(s.w->DBGrid1->gridModel()->mode(), GridModel::Mode::Closed);
+        tests::click(s.w->Button2);
+        QCOMPARE(s.boxes.take(), QStringLiteral("Transaction is not active."));
+        QVERIFY(s.w->isVisible() && s.w->isEnabled());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
 
         fbtest::restartServer();
         back.down = false;
 
         // "Conectar" works again, and so does the rest.
-        tests::click(w->BTCONECTA);
-        QVERIFY2(boxes.count() == 0, qPrintable(boxes.lastText()));
-        QVERIFY(w->IBDatabase1->Connected());
-        QCOMPARE(w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
-        tests::click(w->Button1);
-        QCOMPARE(boxes.count(), 0);
-        QVERIFY(showsRows(w.get()));
+        tests::click(s.w->BTCONECTA);
+        QVERIFY2(s.boxes.count() == 0, qPrintable(s.boxes.lastText()));
+        QVERIFY(s.w->IBDatabase1->Connected());
+        QCOMPARE(s.w->LBCONECTADO->text(), QStringLiteral("CONECTADO"));
+        tests::click(s.w->Button1);
+        QCOMPARE(s.boxes.count(), 0);
+        QVERIFY(showsRows(s.w));
         QCOMPARE(keptRows(own, 1), 1);
     }
 };

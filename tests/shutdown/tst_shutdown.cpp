@@ -9,9 +9,7 @@
 //
 // Exit 0 when every check holds; each failed check is printed.
 
-#include "app/Application.h"
-#include "app/MessageBoxes.h"
-#include "uPrincipal.h"
+#include "support/Session.h"
 
 #include "grid/Pixels.h"
 
@@ -77,8 +75,10 @@ void expectEqual(const T& actual, const T& expected, const QString& what)
 
 std::string file;       // the scenario's database
 QStringList args;       // the scenario's own arguments
-std::vector<app::Box> boxes;
-std::function<void(const app::Box&)> onBox;  // a scenario's reaction to a box
+// Recorded from before the start-up block to its end: the start-up error
+// box comes after the window is gone.
+tests::Boxes* boxes = nullptr;
+std::unique_ptr<tests::Session> session;  // on the program's window, once it is shown
 std::unique_ptr<CutProxy> proxy;
 
 QString q(const std::string& s)
@@ -86,22 +86,12 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// Calls that never reach the server are left out of the comparisons.
-bool local(const QString& name)
-{
-    return name == QLatin1String("isc_sqlcode") || name == QLatin1String("isc_interprete")
-           || name == QLatin1String("fb_interpret") || name == QLatin1String("isc_vax_integer")
-           || name.startsWith(QLatin1String("isc_get_client"));
-}
-
-// "<entry>[ <free option>] -> <result>"
+// The calls that reach the server, as "<entry>[ <free option>] -> <result>".
 QStringList serverCalls()
 {
     QStringList out;
-    for (const QString& line : Shim::calls()) {
+    for (const QString& line : Shim::serverCalls()) {
         const QString name = line.section(QLatin1Char(' '), 0, 0);
-        if (local(name))
-            continue;
         QString shown = name;
         if (name == QLatin1String("isc_dsql_free_statement"))
             shown += QLatin1Char(' ') + line.section(QLatin1Char(' '), 1, 1);
@@ -122,24 +112,15 @@ QString committedValue(int id)
 }
 
 // In the loop: what the user does.
-void connectTo(const std::string& path)
+void connect(int port = -1)
 {
-    Form1->CAMINHO->setText(q(path));
-    Form1->USUARIO->setText(q(fbtest::user()));
-    Form1->SENHA->setText(q(fbtest::password()));
-    Form1->BTCONECTA->click();
-}
-
-void connect()
-{
-    connectTo(fbtest::serverPath(file));
+    session->connect(file, port);
     expectEqual(Form1->LBCONECTADO->text(), QStringLiteral("CONECTADO"), QStringLiteral("connected"));
 }
 
 void run(const QString& sql)
 {
-    Form1->SQL->setPlainText(sql);
-    Form1->Button1->click();
+    session->run(sql);
 }
 
 void update()
@@ -216,7 +197,7 @@ const QString kSelectTable = QStringLiteral("select id, v from t order by id");
 void expectCleanExit(int code, const QStringList& calls)
 {
     expectEqual(code, 0, QStringLiteral("exit code"));
-    expectEqual(int(boxes.size()), 0, QStringLiteral("boxes shown"));
+    expectEqual(boxes->count(), 0, QStringLiteral("boxes shown"));
     expectEqual(serverCalls(), calls, QStringLiteral("client calls of the shut-down"));
 }
 
@@ -224,10 +205,10 @@ void expectCleanExit(int code, const QStringList& calls)
 void expectStartupBox(int code, const QString& className)
 {
     expectEqual(code, 1, QStringLiteral("exit code"));
-    expect(boxes.size() == 1, QStringLiteral("one box, got %1").arg(boxes.size()));
-    if (boxes.empty())
+    expect(boxes->count() == 1, QStringLiteral("one box, got %1").arg(boxes->count()));
+    if (boxes->shown.empty())
         return;
-    const app::Box& b = boxes.back();
+    const app::Box& b = boxes->shown.back();
     expect(b.startup, QStringLiteral("the start-up error box"));
     expectEqual(b.caption, QStringLiteral("Application Error"), QStringLiteral("caption"));
     expect(b.text.startsWith(QStringLiteral("Exception ") + className + QStringLiteral(" in module ")),
@@ -248,17 +229,17 @@ std::map<QString, Scenario> scenarios()
     s["failed-prepare"] = {[] {
                                connect();
                                run(QStringLiteral("selec x from t"));
-                               expectEqual(int(boxes.size()), 1, QStringLiteral("the prepare's error box"));
-                               boxes.clear();
+                               expectEqual(boxes->count(), 1, QStringLiteral("the prepare's error box"));
+                               boxes->shown.clear();
                                closeWindow();
                            },
                            [](int code) { expectCleanExit(code, {kCommit, kDetach}); }};
     s["empty-statement"] = {[] {
                                 connect();
                                 run(QStringLiteral(" \r\n"));
-                                expectEqual(boxes.size() == 1 ? boxes[0].text : QString(),
+                                expectEqual(boxes->count() == 1 ? boxes->shown[0].text : QString(),
                                             QStringLiteral("Empty SQL Statement."), QStringLiteral("box"));
-                                boxes.clear();
+                                boxes->shown.clear();
                                 closeWindow();
                             },
                             [](int code) { expectCleanExit(code, {kCommit, kDetach}); }};
@@ -293,7 +274,7 @@ std::map<QString, Scenario> scenarios()
     s["rollback"] = {[] {
                          connect();
                          update();
-                         Form1->Button3->click();
+                         session->rollback();
                          closeWindow();
                      },
                      [](int code) {
@@ -356,7 +337,7 @@ std::map<QString, Scenario> scenarios()
                             },
                             [](int code) {
                                 expectEqual(code, 0, QStringLiteral("exit code"));
-                                expectEqual(int(boxes.size()), 0, QStringLiteral("boxes shown"));
+                                expectEqual(boxes->count(), 0, QStringLiteral("boxes shown"));
                                 const QStringList calls = serverCalls();
                                 expectEqual(calls.mid(0, 3),
                                             QStringList({kInfo, QStringLiteral("isc_dsql_free_statement 2 -> ") + args.value(0),
@@ -375,7 +356,7 @@ std::map<QString, Scenario> scenarios()
                               run(kSelectPlain);
                               // Before the box: a session that ends the
                               // process while it waits must not lose the work.
-                              onBox = [](const app::Box&) {
+                              boxes->onBox = [](const app::Box&) {
                                   expectEqual(committedValue(1), QStringLiteral("new"),
                                               QStringLiteral("committed while the box is open"));
                               };
@@ -415,7 +396,7 @@ std::map<QString, Scenario> scenarios()
     // hangs and nothing follows the detach.
     s["cut-rows"] = {[] {
                          proxy = std::make_unique<CutProxy>(fbtest::port());
-                         connectTo(fbtest::serverPath(file, proxy->port()));
+                         connect(proxy->port());
                          update();
                          run(kSelectTable);
                          expect(Form1->IBQuery1->cursorOpen(), QStringLiteral("cursor open"));
@@ -542,8 +523,8 @@ std::map<QString, Scenario> scenarios()
     s["stop-in-box"] = {[] {
                               connect();
                               update();
-                              onBox = [](const app::Box&) {
-                                  onBox = nullptr;
+                              boxes->onBox = [](const app::Box&) {
+                                  boxes->onBox = nullptr;
                                   startRecord();
                                   if (args.value(0) == QLatin1String("session")) {
                                       QEvent quit(QEvent::Quit);
@@ -559,13 +540,13 @@ std::map<QString, Scenario> scenarios()
                                   loop.exec();
                                   expect(shown.elapsed() >= 250, QStringLiteral("the box's loop was ended early"));
                                   expect(Form1 && Form1->isVisible(), QStringLiteral("window still shown in the box"));
-                                  expect(Shim::calls().isEmpty(), QStringLiteral("no client call inside the box: ")
-                                                                      + Shim::record());
+                                  expect(Shim::serverCalls().isEmpty(),
+                                         QStringLiteral("no client call inside the box: ") + Shim::record());
                                   expect(app::Application()->stopRequested(), QStringLiteral("stop requested"));
                               };
                               run(QStringLiteral("selec"));
-                              expectEqual(int(boxes.size()), 1, QStringLiteral("the error box"));
-                              boxes.clear();
+                              expectEqual(boxes->count(), 1, QStringLiteral("the error box"));
+                              boxes->shown.clear();
                           },
                           [](int code) {
                               expectCleanExit(code, {kCommit, kDetach});
@@ -610,6 +591,7 @@ void startScenario()
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { firstStep.armed = true; });
         if (current.recorded && !Shim::available())
             expect(false, QStringLiteral("the test client library is not the one loaded"));
+        session = std::make_unique<tests::Session>(Form1, *boxes);
         current.steps();
         // A run that a close or a stop signal failed to end is ended here,
         // so that the checks still run and say so.
@@ -654,11 +636,8 @@ int main(int argc, char** argv)
                            "end^\n"
                            "set term ;^\n");
 
-    app::setPresenter([](const app::Box& b) {
-        boxes.push_back(b);
-        if (onBox)
-            onBox(b);
-    });
+    tests::Boxes shown;
+    boxes = &shown;
     qAddPreRoutine(startScenario);
 
     char* programArgs[] = {argv[0], nullptr};
@@ -671,11 +650,12 @@ int main(int argc, char** argv)
         expectEqual(firstStep.controlsLeft, 0, QStringLiteral("controls left at the shut-down's first step"));
         expectEqual(firstStep.callsBefore, 0, QStringLiteral("client calls before the query's close"));
     }
+    session.reset();  // its window is gone
     current.check(code);
     proxy.reset();
     std::fprintf(stderr, "%s: exit code %d, %lld ms, %s\n", argv[1], code, qint64(clock.elapsed()),
                  failures ? "FAILED" : "passed");
-    for (const app::Box& b : boxes)
+    for (const app::Box& b : boxes->shown)
         std::fprintf(stderr, "  box: %s\n", qPrintable(b.text));
     std::fprintf(stderr, "  record:\n    %s\n", qPrintable(Shim::calls().join(QStringLiteral("\n    "))));
     return failures ? 1 : 0;

@@ -7,18 +7,38 @@
 #include "uPrincipal.h"
 
 #include <QTest>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace tests {
 
 struct Boxes {
     std::vector<app::Box> shown;
+    // Called with each box while it would be open, for what a test does then.
+    std::function<void(const app::Box&)> onBox;
 
-    Boxes()
+    // Without `record`, the boxes of something that shows none (the data
+    // components alone): the list stays empty and the presenter is left
+    // to whoever holds it.
+    explicit Boxes(bool record = true) : record_(record)
     {
-        app::setPresenter([this](const app::Box& b) { shown.push_back(b); });
+        if (!record_)
+            return;
+        app::setPresenter([this](const app::Box& b) {
+            shown.push_back(b);
+            // A copy: the reaction may clear itself.
+            if (const auto react = onBox)
+                react(b);
+        });
     }
-    ~Boxes() { app::setPresenter(nullptr); }
+    ~Boxes()
+    {
+        if (record_)
+            app::setPresenter(nullptr);
+    }
+    Boxes(const Boxes&) = delete;
+    Boxes& operator=(const Boxes&) = delete;
 
     int count() const { return int(shown.size()); }
     QString lastText() const { return shown.empty() ? QString() : shown.back().text; }
@@ -29,6 +49,9 @@ struct Boxes {
         shown.clear();
         return t;
     }
+
+private:
+    bool record_;
 };
 
 // A window as the program builds it, shown offscreen.

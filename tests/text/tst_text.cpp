@@ -8,7 +8,7 @@
 //   tst_text latin1   in an ISO-8859-1 locale (LOCPATH, made by the suite)
 //   tst_text title    prints the application's title, as UTF-8 in hex
 
-#include "grid/GridSession.h"
+#include "support/Session.h"
 
 #include "Shim.h"
 #include "rtl/Text.h"
@@ -20,7 +20,7 @@
 #include <string>
 #include <unistd.h>
 
-using gridtest::Session;
+using tests::Session;
 
 namespace {
 
@@ -81,7 +81,7 @@ QByteArray rawRecord()
 
 void commit(Session& s)
 {
-    tests::click(s.w->Button2);
+    s.commit();
     QCOMPARE(s.boxes.take(), QString());
 }
 
@@ -225,9 +225,7 @@ private slots:
     void typedPathInTheLocalesBytes()
     {
         Session s;
-        tests::setText(s.w->CAMINHO, q(fbtest::serverPath("n")) + QStringLiteral("ão.fdb"));
-        tests::setText(s.w->USUARIO, q(fbtest::user()));
-        tests::setText(s.w->SENHA, q(fbtest::password()));
+        s.fill(q(fbtest::serverPath("n")) + QStringLiteral("ão.fdb"), q(fbtest::user()), q(fbtest::password()));
         Shim::reset();
         tests::click(s.w->BTCONECTA);
         s.boxes.take();  // no such file; only what was sent matters here
