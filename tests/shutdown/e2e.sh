@@ -59,21 +59,12 @@ wid=$(window_named Form1)
 focus "$wid"
 
 # Coordinates inside the window, from the form's layout.
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
-typeInto() {
-    click "$1" "$2"
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 2 -- "$3"
-}
 logHas() { grep -q -- "$1" "$FBSHIM_LOG"; }
 fetches() { grep -c '^isc_dsql_fetch' "$FBSHIM_LOG"; }
 runSql() {
     typeInto 300 180 "$1" # SQL
     click 61 268          # Executar SQL
 }
-# The one window of the program that is not the main window.
-other_window() { for w in $(visible_windows); do [ "$w" != "$wid" ] && echo "$w"; done | head -n1; }
-box_up() { box=$(other_window); [ -n "$box" ]; }
 
 typeInto 400 42 "$db"               # CAMINHO
 typeInto 230 66 "$FB_TEST_USER"     # USUARIO

@@ -443,13 +443,13 @@ std::map<QString, Scenario> scenarios()
                                     const bool wide = args.value(0) == QLatin1String("wide");
                                     run(wide ? QStringLiteral("select a.id, b.id, c.id, cast(a.v as char(2000)) from t a, t b, t c")
                                              : QStringLiteral("select a.id, b.id, c.id, d.id from t a, t b, t c, t d"));
-                                    expectEqual(int(boxes.size()), 0, QStringLiteral("boxes before Ctrl+End"));
+                                    expectEqual(boxes->count(), 0, QStringLiteral("boxes before Ctrl+End"));
                                     limitAddressSpace(rlim_t(addressSpace() + ((wide ? 300LL : 64LL) << 20)));
                                     ctrlEnd();
                                     limitAddressSpace(RLIM_INFINITY);
 
-                                    expectEqual(int(boxes.size()), 1, QStringLiteral("one box"));
-                                    const QString text = boxes.empty() ? QString() : boxes[0].text;
+                                    expectEqual(boxes->count(), 1, QStringLiteral("one box"));
+                                    const QString text = boxes->shown.empty() ? QString() : boxes->shown[0].text;
                                     const auto m = QRegularExpression(
                                                        QStringLiteral("^Out of memory: (\\d+) rows were fetched\\.$"))
                                                        .match(text);
@@ -469,7 +469,7 @@ std::map<QString, Scenario> scenarios()
                                     const QImage wanted = gridtest::expectedCell(g, r.size(), id, Qt::AlignRight);
                                     expect(drawn == wanted,
                                            QStringLiteral("the row's cell: ") + gridtest::difference(drawn, wanted));
-                                    boxes.clear();
+                                    boxes->shown.clear();
 
                                     // No row was lost on the way: the next one, once there is memory
                                     // again, is the one a second attachment sees after the last.
@@ -492,12 +492,12 @@ std::map<QString, Scenario> scenarios()
                                     expectEqual(shown, expected, QStringLiteral("the last row and the next"));
 
                                     run(QStringLiteral("update t set v = 'later' where id = 2"));
-                                    expectEqual(int(boxes.size()), 0, QStringLiteral("boxes after a later statement"));
+                                    expectEqual(boxes->count(), 0, QStringLiteral("boxes after a later statement"));
                                     closeWindow();
                                 },
                                 [](int code) {
                                     expectEqual(code, 0, QStringLiteral("exit code"));
-                                    expectEqual(int(boxes.size()), 0, QStringLiteral("boxes shown"));
+                                    expectEqual(boxes->count(), 0, QStringLiteral("boxes shown"));
                                     expectEqual(committedValue(1), QStringLiteral("new"), QStringLiteral("the update"));
                                     expectEqual(committedValue(2), QStringLiteral("later"),
                                                 QStringLiteral("the later update"));
