@@ -5,6 +5,7 @@
 #include "resources/AppIcon.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Guard.h"
+#include "rtl/Text.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QFileInfo>
@@ -68,7 +69,7 @@ Described describe(std::exception_ptr e)
         char* name = abi::__cxa_demangle(typeid(x).name(), nullptr, nullptr, &status);
         d.className = QString::fromLatin1(name ? name : typeid(x).name());
         std::free(name);
-        d.message = QString::fromLocal8Bit(x.what());
+        d.message = rtl::fromNarrow(QByteArray(x.what()));
         d.isException = true;
     } catch (...) {
         d.className = QStringLiteral("Exception");

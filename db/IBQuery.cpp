@@ -286,7 +286,9 @@ void TIBQuery::prepare()
                 QStringList aliases;
                 for (int i = 0; i < out_->count(); ++i)
                     aliases << aliasOf(out_->var(i));
-                const int maxName = isc::ClientLibrary::instance().versionTenths() >= 70 ? 67 : 31;
+                const int maxName = isc::ClientLibrary::instance().versionTenths() >= isc::kLongFieldNameVersion
+                                        ? isc::kLongFieldNameLength
+                                        : isc::kSqlvarNameLength;
                 columnNames_ = fieldNames(aliases, database_->SQLDialect, maxName);
             }
         }
