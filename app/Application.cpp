@@ -1,9 +1,11 @@
 #include "app/Application.h"
 
 #include "app/MessageBoxes.h"
+#include "db/IBQuery.h"
 #include "resources/AppIcon.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Guard.h"
+#include "rtl/Text.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -66,7 +69,7 @@ Described describe(std::exception_ptr e)
         char* name = abi::__cxa_demangle(typeid(x).name(), nullptr, nullptr, &status);
         d.className = QString::fromLatin1(name ? name : typeid(x).name());
         std::free(name);
-        d.message = QString::fromLocal8Bit(x.what());
+        d.message = rtl::fromNarrow(QByteArray(x.what()));
         d.isException = true;
     } catch (...) {
         d.className = QStringLiteral("Exception");
@@ -177,12 +180,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
         signalNotifier_ = new QSocketNotifier(signalFd_, QSocketNotifier::Read, this);
         connect(signalNotifier_, &QSocketNotifier::activated, this, [this] { readStopSignals(); });
     }
+    db::TIBQuery::setStopCheck(stopDuringWork);
 }
 
 TApplication::~TApplication()
 {
     if (x11_)
         removeNativeEventFilter(x11_.get());
+    db::TIBQuery::setStopCheck(nullptr);
     rtl::setExceptionHandler(nullptr);
     if (signalFd_ >= 0)
         ::close(signalFd_);
@@ -198,6 +203,19 @@ void TApplication::readStopSignals()
         any = true;
     if (any)
         requestStop();
+}
+
+bool TApplication::stopDuringWork()
+{
+    TApplication* a = theApplication;
+    if (!a)
+        return false;
+    if (!a->stopRequested_ && a->signalFd_ >= 0) {
+        pollfd p{a->signalFd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0)
+            a->readStopSignals();
+    }
+    return a->stopRequested_;
 }
 
 void TApplication::setMainForm(QWidget* w)

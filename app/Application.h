@@ -59,6 +59,9 @@ protected:
 
 private:
     void readStopSignals();
+    // Between fetches, where the loop does not run: a stop signal that has
+    // arrived ends the fetch. One poll of the signal descriptor, no wait.
+    static bool stopDuringWork();
 
     QString title_;
     QWidget* mainForm_ = nullptr;

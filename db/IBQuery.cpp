@@ -14,10 +14,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace db {
 
 namespace {
+
+TIBQuery::StopCheck stopCheck = nullptr;
 
 bool ignoredAtCursorClose(const isc::Status* s)
 {
@@ -283,7 +286,9 @@ void TIBQuery::prepare()
                 QStringList aliases;
                 for (int i = 0; i < out_->count(); ++i)
                     aliases << aliasOf(out_->var(i));
-                const int maxName = isc::ClientLibrary::instance().versionTenths() >= 70 ? 67 : 31;
+                const int maxName = isc::ClientLibrary::instance().versionTenths() >= isc::kLongFieldNameVersion
+                                        ? isc::kLongFieldNameLength
+                                        : isc::kSqlvarNameLength;
                 columnNames_ = fieldNames(aliases, database_->SQLDialect, maxName);
             }
         }
@@ -394,6 +399,8 @@ bool TIBQuery::fetchNext()
 {
     if (!active_ || eof_ || !cursorOpen_)
         return false;
+    // Before the row leaves the cursor: memory that runs out loses no row.
+    rows_.makeRoomForRow();
     const isc::Entries& api = isc::ClientLibrary::api();
     isc::StatusVector status{};
     const isc::Status r = api.dsql_fetch(status, &stmt_, isc::kSqldaVersion1, out_->get());
@@ -528,19 +535,41 @@ void TIBQuery::keepRow()
     rows_.commitRow();
 }
 
+void TIBQuery::setStopCheck(StopCheck check)
+{
+    stopCheck = check;
+}
+
 void TIBQuery::fetchTo(int count)
 {
     const int before = rows_.rowCount();
-    try {
-        while (rows_.rowCount() < count && fetchNext()) {
-        }
-    } catch (...) {
+    // The view is told of the new rows whatever ends the fetch; the room
+    // kept for it goes back first, so that telling it cannot fail.
+    auto tell = [&] {
+        rows_.releaseViewRoom();
         if (rows_.rowCount() != before)
             notify(DataSetObserver::Event::RowsAppended);
+    };
+    try {
+        int sinceCheck = 0;
+        while (rows_.rowCount() < count && fetchNext()) {
+            if (++sinceCheck == kRowsBetweenStopChecks) {
+                sinceCheck = 0;
+                if (stopCheck && stopCheck())
+                    break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        tell();
+        const int rows = rows_.rowCount();
+        if (rows == 1)
+            raiseClientError(Msg::FetchOutOfMemoryOneRow);
+        raiseClientError(Msg::FetchOutOfMemory, rows);
+    } catch (...) {
+        tell();
         throw;
     }
-    if (rows_.rowCount() != before)
-        notify(DataSetObserver::Event::RowsAppended);
+    tell();
 }
 
 void TIBQuery::fetchAll()

@@ -57,9 +57,18 @@ public:
     // One fetch; false once no row is left. A failed fetch closes the cursor,
     // keeps the rows and raises.
     bool fetchNext();
-    // Fetches until `count` rows are held or the result ends.
+    // Fetches until `count` rows are held, the result ends or a stop is
+    // requested (the rows so far are kept, nothing is raised). Memory that
+    // runs out stops it too: the rows so far are kept, the cursor stays as it
+    // was, and EIBClientError says how many rows were fetched.
     void fetchTo(int count);
     void fetchAll();
+
+    // Asked between fetches, every few hundred rows, whether the user wants
+    // the program to end: the application installs it. It must be cheap.
+    using StopCheck = bool (*)();
+    static void setStopCheck(StopCheck check);
+    static constexpr int kRowsBetweenStopChecks = 256;
 
     void addObserver(DataSetObserver* o);
     void removeObserver(DataSetObserver* o);

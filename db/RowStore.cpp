@@ -1,5 +1,10 @@
 #include "db/RowStore.h"
 
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <sys/mman.h>
+
 namespace db {
 
 std::uint64_t DateTimeValue::pack() const
@@ -25,6 +30,7 @@ void RowStore::reset(const std::vector<Field>& fields)
     clear();
     columns_.clear();
     flagBytes_ = std::uint32_t((fields.size() + 7) / 8);
+    rowTextBytes_ = 0;
     std::uint32_t offset = flagBytes_;
     for (const Field& f : fields) {
         Slot s;
@@ -51,6 +57,7 @@ void RowStore::reset(const std::vector<Field>& fields)
         case FieldKind::FixedText:
         case FieldKind::Text:
             s = Slot::Text, width = 6;  // 32-bit offset, 16-bit length
+            rowTextBytes_ += std::size_t(std::max(f.size, 0));
             break;
         case FieldKind::Memo:
         case FieldKind::Blob:
@@ -64,16 +71,50 @@ void RowStore::reset(const std::vector<Field>& fields)
     rowWidth_ = offset;
 }
 
+RowStore::~RowStore()
+{
+    releaseViewRoom();
+}
+
 void RowStore::clear()
 {
     blocks_.clear();
     blocks_.shrink_to_fit();
     rows_ = 0;
     pending_ = nullptr;
+    releaseViewRoom();
 }
 
-void RowStore::beginRow()
+void RowStore::releaseViewRoom() noexcept
 {
+    if (viewRoom_)
+        munmap(viewRoom_, viewRoomBytes_);
+    viewRoom_ = nullptr;
+    viewRoomBytes_ = 0;
+    viewRoomRows_ = 0;
+}
+
+void RowStore::growViewRoom()
+{
+    // A quarter more rows at a time, so that the few system calls are
+    // spread thin over the rows.
+    const long long wanted = std::max<long long>(rows_ + kBlockRows, rows_ + rows_ / 4);
+    const int rows = int(std::min<long long>(wanted, INT_MAX));
+    const std::size_t bytes = kViewBytesFixed + kViewBytesPerRow * std::size_t(rows);
+    // Grown in place where it can be, so that only the growth needs room.
+    void* room = viewRoom_ ? mremap(viewRoom_, viewRoomBytes_, bytes, MREMAP_MAYMOVE)
+                           : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED)
+        throw std::bad_alloc();
+    viewRoom_ = room;
+    viewRoomBytes_ = bytes;
+    viewRoomRows_ = rows;
+}
+
+void RowStore::makeRoomForRow()
+{
+    if (rows_ >= viewRoomRows_)
+        growViewRoom();
     const int block = rows_ / kBlockRows;
     if (block == int(blocks_.size())) {
         Block b;
@@ -84,7 +125,14 @@ void RowStore::beginRow()
             b.bytes.reserve(blocks_.back().bytes.size() + blocks_.back().bytes.size() / 16);
         blocks_.push_back(std::move(b));
     }
-    Block& b = blocks_[block];
+    std::vector<char>& bytes = blocks_[block].bytes;
+    if (bytes.capacity() - bytes.size() < rowTextBytes_)
+        bytes.reserve(std::max(bytes.size() + rowTextBytes_, bytes.capacity() * 2));
+}
+
+void RowStore::beginRow()
+{
+    Block& b = blocks_[rows_ / kBlockRows];
     pending_ = b.cells.get() + std::size_t(rowWidth_) * (rows_ % kBlockRows);
     std::memset(pending_, 0, rowWidth_);
     pendingBytesMark_ = b.bytes.size();

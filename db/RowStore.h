@@ -2,6 +2,12 @@
 // Fetched rows, kept compact: blocks of 1000 rows, each row a fixed slot of
 // typed values plus null flags, text bytes in the block's own byte store.
 // Values are converted once, when their row arrives; nothing here formats.
+//
+// Beside the rows the store holds room for whatever shows them: a view told
+// of new rows takes a little memory for each (a header section). That room
+// is mapped ahead as the rows grow and given back before the view is told,
+// so a fetch that runs out of memory fails in the store, where it can be
+// stopped cleanly, never in the view.
 
 #include "db/Fields.h"
 
@@ -31,14 +37,27 @@ struct CellValue {
 class RowStore {
 public:
     static constexpr int kBlockRows = 1000;
+    // Room kept for a view: per row (a header section, with its list's
+    // growth) and a fixed part (an error box, the repaint).
+    static constexpr std::size_t kViewBytesPerRow = 24;
+    static constexpr std::size_t kViewBytesFixed = std::size_t(32) << 20;
+
+    RowStore() = default;
+    ~RowStore();
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
 
     void reset(const std::vector<Field>& fields);
     void clear();
 
     int rowCount() const { return rows_; }
 
-    // Appending: begin a row, set its non-null values, commit it. A row that
-    // is not committed leaves nothing behind.
+    // Appending: make room for a row, begin it, set its non-null values,
+    // commit it. Only makeRoomForRow allocates, so a row taken from the
+    // cursor always fits; it raises std::bad_alloc, also when the room for a
+    // view cannot grow with the rows, and the rows before stay whole. A row
+    // that is not committed leaves nothing behind.
+    void makeRoomForRow();
     void beginRow();
     void setInteger(int field, std::int64_t v);
     void setReal(int field, double v);
@@ -47,6 +66,10 @@ public:
     void setPresent(int field);  // non-null, no value kept (blobs)
     void commitRow();
     void abandonRow();
+
+    // Hands the view's room back, before the view is told of new rows. The
+    // next row maps it again.
+    void releaseViewRoom() noexcept;
 
     CellValue value(int row, int field) const;
 
@@ -64,16 +87,24 @@ private:
         std::vector<char> bytes;
     };
 
+    void growViewRoom();
+
     std::uint8_t* pendingSlot(int field) { return pending_ + columns_[field].offset; }
     void markPresent(int field) { pending_[field >> 3] |= std::uint8_t(1u << (field & 7)); }
 
     std::vector<Column> columns_;
     std::vector<Block> blocks_;
     std::uint32_t rowWidth_ = 0;
+    std::size_t rowTextBytes_ = 0;  // the most text one row can bring
     std::uint32_t flagBytes_ = 0;
     int rows_ = 0;
     std::uint8_t* pending_ = nullptr;
     std::size_t pendingBytesMark_ = 0;
+    // The view's room: mapped, never touched, so it holds address space and
+    // commit charge but no memory; rows up to viewRoomRows_ are covered.
+    void* viewRoom_ = nullptr;
+    std::size_t viewRoomBytes_ = 0;
+    int viewRoomRows_ = 0;
 };
 
 } // namespace db

@@ -31,6 +31,8 @@ public:
     db::TIBQuery* DataSet() const { return dataSet_; }
     void setDataSet(db::TIBQuery* q);
 
+    // Kept from the form description; the grid is read-only, so nothing
+    // reads AutoEdit.
     bool AutoEdit = true;
     bool Enabled = true;
 

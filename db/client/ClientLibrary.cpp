@@ -2,6 +2,7 @@
 
 #include "db/client/ClientMessages.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Text.h"
 
 #include <dlfcn.h>
 #include <mutex>
@@ -52,7 +53,8 @@ constexpr std::uint32_t kMissingEntryCode = 127;
 
 [[noreturn]] void raiseMissingEntry(const char* name)
 {
-    QString description = QString::fromLocal8Bit(dlerror());
+    const char* why = dlerror();
+    QString description = why ? rtl::fromNarrow(QByteArray(why)) : QString();
     // The loader's text names the entry; the message must not.
     const QString suffix = QStringLiteral(": ") + QLatin1String(name);
     if (description.endsWith(suffix))

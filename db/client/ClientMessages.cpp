@@ -34,6 +34,10 @@ QString clientMessage(Msg m)
         return QStringLiteral("The database path is longer than 32767 bytes");
     case Msg::ZeroInStatement:
         return QStringLiteral("The SQL statement holds a zero character, which would end it early");
+    case Msg::FetchOutOfMemory:
+        return QStringLiteral("Out of memory: %1 rows were fetched");
+    case Msg::FetchOutOfMemoryOneRow:
+        return QStringLiteral("Out of memory: 1 row was fetched");
     }
     return QString();
 }

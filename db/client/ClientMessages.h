@@ -20,6 +20,8 @@ enum class Msg : int {
     ParameterTooLong = 14,
     PathTooLong = 15,
     ZeroInStatement = 16,
+    FetchOutOfMemory = 17,
+    FetchOutOfMemoryOneRow = 18,
 };
 
 QString clientMessage(Msg m);

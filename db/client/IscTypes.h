@@ -27,6 +27,9 @@ enum : Status { ArgEnd = 0, ArgGds = 1, ArgString = 2, ArgCString = 3, ArgNumber
 
 // The longest name a descriptor variable holds (without its zero byte).
 constexpr int kSqlvarNameLength = 31;
+// Column names may be longer from this client version on (tenths).
+constexpr int kLongFieldNameVersion = 70;
+constexpr int kLongFieldNameLength = 67;
 
 struct XSQLVAR {
     Short sqltype;

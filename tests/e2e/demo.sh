@@ -25,12 +25,6 @@ start_app "$tarvel"
 waitfor 20 has_window_named Form1 || fail "no window"
 wid=$(window_named Form1)
 focus "$wid"
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
-typeInto() {
-    click "$1" "$2"
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 2 -- "$3"
-}
 no_box() { sleep 1; [ "$(visible_windows | wc -l)" -eq 1 ] || fail "a box after $1"; }
 
 typeInto 400 42 "$db"     # CAMINHO

@@ -86,6 +86,20 @@ window_named() {
 has_window_named() { window_named "$1" >/dev/null; }
 count_windows() { visible_windows | wc -l; }
 
+# The main window is `wid`; points are inside it, from the form's layout.
+# click <x> <y>: a click at a point of the window.
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+# typeInto <x> <y> <text>: a click into a field, its text replaced.
+typeInto() {
+    click "$1" "$2"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 2 -- "$3"
+}
+# The one window of the program that is not the main window; box_up sets
+# `box` to it.
+other_window() { for w in $(visible_windows); do [ "$w" != "$wid" ] && echo "$w"; done | head -n1; }
+box_up() { box=$(other_window); [ -n "$box" ]; }
+
 # focus <window>: gives it the keyboard, as a click on it would.
 focus() { xdotool windowfocus --sync "$1" 2>/dev/null || fail "cannot focus window $1"; }
 

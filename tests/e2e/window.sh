@@ -35,13 +35,8 @@ close_app() {
     [ "$rc" -eq 0 ] || fail "exit code $rc"
 }
 
-# click <x> <y>: a click at a point of the window.
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
-
 # commit_box <key>: the focus on "Commit" (Shift+Tab twice from the path
 # field), then <key>; the box that shows up is `box`.
-other_window() { for w in $(visible_windows); do [ "$w" != "$wid" ] && echo "$w"; done | head -n1; }
-box_up() { box=$(other_window); [ -n "$box" ]; }
 commit_box() {
     focus "$wid"
     click 400 42 # CAMINHO

@@ -17,6 +17,11 @@
 #   shutdown-box     the shut-down fails when it closes the cursor: the open
 #                    work is committed while the start-up error box is still
 #                    open; exit 1 after OK
+#   TERM-in-fetch    SIGTERM a second after Ctrl+End began to fetch a result
+#                    of a billion rows: the fetch stops, exit 0 within 5 s
+#   close-in-fetch   the close request while Ctrl+End fetches a result of a
+#                    few million rows: the window stays until the last row
+#                    has come, then exit 0
 #
 # Needs the server settings of the test environment (FB_TEST_*), Xvfb,
 # xdotool and xprop.
@@ -54,20 +59,12 @@ wid=$(window_named Form1)
 focus "$wid"
 
 # Coordinates inside the window, from the form's layout.
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
-typeInto() {
-    click "$1" "$2"
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 2 -- "$3"
-}
 logHas() { grep -q -- "$1" "$FBSHIM_LOG"; }
+fetches() { grep -c '^isc_dsql_fetch' "$FBSHIM_LOG"; }
 runSql() {
     typeInto 300 180 "$1" # SQL
     click 61 268          # Executar SQL
 }
-# The one window of the program that is not the main window.
-other_window() { for w in $(visible_windows); do [ "$w" != "$wid" ] && echo "$w"; done | head -n1; }
-box_up() { box=$(other_window); [ -n "$box" ]; }
 
 typeInto 400 42 "$db"               # CAMINHO
 typeInto 230 66 "$FB_TEST_USER"     # USUARIO
@@ -93,7 +90,19 @@ close_in_box() {
     xdotool key --clearmodifiers Return
 }
 
+# Ctrl+End on a select of n^3 rows, numbers made on the server; returns
+# once the fetch is under way.
+fetchAll() {
+    runSql "with recursive n(i) as (select 1 from rdb\$database union all select i + 1 from n where i < $1) select a.i, b.i, c.i from n a, n b, n c"
+    waitfor 20 logHas '^isc_dsql_fetch' || fail "the select did not run"
+    click 300 330 # a cell of the grid
+    xdotool key --clearmodifiers ctrl+End
+    under_way() { [ "$(fetches)" -gt 20000 ]; }
+    waitfor 20 under_way || fail "Ctrl+End fetches nothing"
+}
+
 expect=0
+limit=30
 case "$mode" in
 close) "$XPROBE" close "$wid" || fail "close request not sent" ;;
 TERM | INT | HUP) kill -s "$mode" "$app" ;;
@@ -137,10 +146,24 @@ shutdown-box)
     xdotool key --clearmodifiers Return
     expect=1
     ;;
+TERM-in-fetch)
+    fetchAll 1000
+    sleep 1
+    kill -s TERM "$app"
+    limit=5
+    ;;
+close-in-fetch)
+    fetchAll 100
+    "$XPROBE" close "$wid" || fail "close request not sent"
+    sleep 0.5
+    has_window_named Form1 || fail "the window went before the fetch ended"
+    limit=60
+    ;;
 *) fail "unknown mode $mode" ;;
 esac
 
-wait_exit 30
+wait_exit "$limit"
+[ "$mode" = close-in-fetch ] && ! logHas '^isc_dsql_fetch .*-> 100$' && fail "the fetch did not reach the end"
 [ "$rc" -eq "$expect" ] || fail "exit code $rc"
 logHas '^isc_commit_transaction -> 0$' || fail "no commit at exit"
 logHas '^isc_detach_database -> 0$' || fail "no detach at exit"

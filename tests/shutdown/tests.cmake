@@ -38,6 +38,15 @@ foreach(code 335544721 335544726 335544727 335544741)
 endforeach()
 tarvel_shutdown_test(cut_rows cut-rows)
 
+# Memory that runs out while Ctrl+End fetches, with the real client library:
+# the test library's record would take memory for every row. Skipped under
+# the address sanitizer, which an address-space limit cannot hold.
+foreach(rows wide narrow)
+  tarvel_add_server_test(NAME shutdown.fetch_out_of_memory_${rows} COMMAND tst_shutdown fetch-out-of-memory ${rows}
+    TIMEOUT 90 EXTRA_ENV LC_ALL=C.UTF-8)
+  set_tests_properties(shutdown.fetch_out_of_memory_${rows} PROPERTIES SKIP_RETURN_CODE 77)
+endforeach()
+
 # Stop signals: the normal shut-down follows.
 tarvel_shutdown_test(sigterm signal 15)
 tarvel_shutdown_test(sigint signal 2)
@@ -48,8 +57,9 @@ tarvel_shutdown_test(session_end_in_box stop-in-box session)
 # End to end: the real program on a private X server, closed through the
 # window manager's close request (also while an error box is open, and
 # while a click waits), ended by a stop signal, or ended by a failure of
-# the shut-down. The X helper comes with the end-to-end tests.
-foreach(mode close TERM INT close-in-box close-in-click shutdown-box)
+# the shut-down, also while Ctrl+End fetches a long result. The X helper
+# comes with the end-to-end tests.
+foreach(mode close TERM INT close-in-box close-in-click shutdown-box TERM-in-fetch close-in-fetch)
   tarvel_add_server_test(NAME shutdown.e2e_${mode}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e.sh $<TARGET_FILE:Tarvel> $<TARGET_FILE:xprobe> ${mode}
     SHIM full TIMEOUT 120)

@@ -11,6 +11,8 @@
 
 #include "support/Session.h"
 
+#include "grid/Pixels.h"
+
 #include "CutProxy.h"
 #include "FbTestEnv.h"
 #include "Shim.h"
@@ -18,15 +20,29 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
+
+// An address-space limit cannot hold a process whose sanitizer maps
+// terabytes of shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVEL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVEL_UNDER_ASAN 1
+#endif
+#endif
 
 int TarvelProgram(int argc, char** argv);
 
@@ -124,6 +140,35 @@ void closeWindow()
     Form1->close();
 }
 
+void ctrlEnd()
+{
+    Form1->DBGrid1->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::sendEvent(Form1->DBGrid1, &press);
+    QCoreApplication::sendEvent(Form1->DBGrid1, &release);
+}
+
+// The process's mapped address space, in bytes.
+long long addressSpace()
+{
+    std::ifstream in("/proc/self/statm");
+    long long pages = 0;
+    in >> pages;
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// The soft limit only: the hard one stays, so the limit can be lifted again.
+void limitAddressSpace(rlim_t bytes)
+{
+    rlimit l{};
+    getrlimit(RLIMIT_AS, &l);
+    l.rlim_cur = bytes;
+    setrlimit(RLIMIT_AS, &l);
+}
+
+constexpr int kSkipped = 77;
+
 // ------------------------------------------------------------ scenarios
 
 struct Scenario {
@@ -131,6 +176,9 @@ struct Scenario {
     std::function<void()> steps;
     // After the start-up block has returned.
     std::function<void(int exitCode)> check;
+    // Whether the run needs the test client library's record; without it,
+    // the library's own memory is the program's alone.
+    bool recorded = true;
 };
 
 const QString kFree1 = QStringLiteral("isc_dsql_free_statement 1 -> 0");
@@ -383,6 +431,79 @@ std::map<QString, Scenario> scenarios()
                          expectEqual(committedValue(1), QStringLiteral("old"), QStringLiteral("not committed"));
                      }};
 
+    // ---- Memory runs out while Ctrl+End fetches, under an address-space
+    // limit a little above what the process has mapped: a box says how many
+    // rows came, they stay on screen, the window goes on working, and the
+    // update left open is committed at close. <wide|narrow>: wide rows fill
+    // the memory fast; narrow ones leave the grid's own rows (its header's
+    // sections) more than the rows themselves.
+    s["fetch-out-of-memory"] = {[] {
+                                    connect();
+                                    update();
+                                    const bool wide = args.value(0) == QLatin1String("wide");
+                                    run(wide ? QStringLiteral("select a.id, b.id, c.id, cast(a.v as char(2000)) from t a, t b, t c")
+                                             : QStringLiteral("select a.id, b.id, c.id, d.id from t a, t b, t c, t d"));
+                                    expectEqual(boxes->count(), 0, QStringLiteral("boxes before Ctrl+End"));
+                                    limitAddressSpace(rlim_t(addressSpace() + ((wide ? 300LL : 64LL) << 20)));
+                                    ctrlEnd();
+                                    limitAddressSpace(RLIM_INFINITY);
+
+                                    expectEqual(boxes->count(), 1, QStringLiteral("one box"));
+                                    const QString text = boxes->shown.empty() ? QString() : boxes->shown[0].text;
+                                    const auto m = QRegularExpression(
+                                                       QStringLiteral("^Out of memory: (\\d+) rows were fetched\\.$"))
+                                                       .match(text);
+                                    expect(m.hasMatch(), QStringLiteral("box text: ") + text);
+                                    const int rows = m.captured(1).toInt();
+                                    expect(rows > 1000, QStringLiteral("rows fetched: %1").arg(rows));
+                                    grid::TDBGrid* g = Form1->DBGrid1;
+                                    expectEqual(Form1->IBQuery1->rowCount(), rows, QStringLiteral("rows kept"));
+                                    expectEqual(g->gridModel()->fetchedRows(), rows, QStringLiteral("rows in the grid"));
+                                    expectEqual(g->currentIndex().row(), rows - 1, QStringLiteral("current row"));
+                                    expect(!Form1->IBQuery1->endOfResult(), QStringLiteral("the end is not known"));
+                                    // The rows before the current one are drawn whole, with their values.
+                                    const QString id = g->model()->index(rows - 2, 1).data().toString();
+                                    expect(!id.isEmpty(), QStringLiteral("the row's second value"));
+                                    const QRect r = gridtest::cellRect(g, rows - 2, 1);
+                                    const QImage drawn = gridtest::shot(g).copy(r);
+                                    const QImage wanted = gridtest::expectedCell(g, r.size(), id, Qt::AlignRight);
+                                    expect(drawn == wanted,
+                                           QStringLiteral("the row's cell: ") + gridtest::difference(drawn, wanted));
+                                    boxes->shown.clear();
+
+                                    // No row was lost on the way: the next one, once there is memory
+                                    // again, is the one a second attachment sees after the last.
+                                    const QString ids = wide ? QStringLiteral("a.id, b.id, c.id from t a, t b, t c")
+                                                             : QStringLiteral("a.id, b.id, c.id, d.id from t a, t b, t c, t d");
+                                    const QString seen = q(fbtest::isql(
+                                        file, "set list on; select " + ids.toStdString() + " rows "
+                                                  + std::to_string(rows) + " to " + std::to_string(rows + 1) + ";"));
+                                    QStringList expected;
+                                    for (const QString& line : seen.split(QLatin1Char('\n')))
+                                        if (line.startsWith(QLatin1String("ID")))
+                                            expected << line.section(QLatin1Char(' '), -1);
+                                    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                                    QCoreApplication::sendEvent(g, &down);
+                                    expectEqual(Form1->IBQuery1->rowCount(), rows + 1, QStringLiteral("one more row"));
+                                    QStringList shown;
+                                    for (int row : {rows - 1, rows})
+                                        for (int column = 0; column < (wide ? 3 : 4); ++column)
+                                            shown << g->model()->index(row, column).data().toString();
+                                    expectEqual(shown, expected, QStringLiteral("the last row and the next"));
+
+                                    run(QStringLiteral("update t set v = 'later' where id = 2"));
+                                    expectEqual(boxes->count(), 0, QStringLiteral("boxes after a later statement"));
+                                    closeWindow();
+                                },
+                                [](int code) {
+                                    expectEqual(code, 0, QStringLiteral("exit code"));
+                                    expectEqual(boxes->count(), 0, QStringLiteral("boxes shown"));
+                                    expectEqual(committedValue(1), QStringLiteral("new"), QStringLiteral("the update"));
+                                    expectEqual(committedValue(2), QStringLiteral("later"),
+                                                QStringLiteral("the later update"));
+                                },
+                                false};
+
     // ---- Stop signals: <signal number>. The normal shut-down follows.
     s["signal"] = {[] {
                        connect();
@@ -468,7 +589,7 @@ void startScenario()
             firstStep.controls << c;
         Form1->IBQuery1->addObserver(&firstStep);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { firstStep.armed = true; });
-        if (!Shim::available())
+        if (current.recorded && !Shim::available())
             expect(false, QStringLiteral("the test client library is not the one loaded"));
         session = std::make_unique<tests::Session>(Form1, *boxes);
         current.steps();
@@ -497,6 +618,12 @@ int main(int argc, char** argv)
         return 2;
     }
     current = all[name];
+#ifdef TARVEL_UNDER_ASAN
+    if (name == QLatin1String("fetch-out-of-memory")) {
+        std::fprintf(stderr, "skipped: the address sanitizer's shadow memory defeats an address-space limit\n");
+        return kSkipped;
+    }
+#endif
     for (int i = 2; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
 
