@@ -16,6 +16,24 @@ QString comparable(const QString& name, int sqlDialect)
     return name.trimmed().toUpper();
 }
 
+// The widest character of a server character set, in bytes. A text column
+// arrives in the connection's set (NONE and OCTETS columns in their own),
+// and its length counts that set's widest characters.
+int bytesPerCharacter(int charSet)
+{
+    switch (charSet) {
+    case 3:   // UNICODE_FSS
+        return 3;
+    case 4:   // UTF8
+    case 69:  // GB18030
+        return 4;
+    case 5: case 6: case 44: case 56: case 57: case 67: case 68:  // SJIS, EUCJ, KSC, BIG5, GB2312, GBK, CP943C
+        return 2;
+    default:
+        return 1;
+    }
+}
+
 } // namespace
 
 QStringList fieldNames(const QStringList& aliases, int sqlDialect, int maxLength)
@@ -78,12 +96,12 @@ bool fieldKindFor(const ColumnDescription& d, int sqlDialect, Field& f)
         f.kind = FieldKind::FixedText;
         f.fixed = true;
         f.size = d.length;
-        f.displayWidth = d.length;
+        f.displayWidth = d.length / bytesPerCharacter(d.subType & 0xFF);
         break;
     case isc::SqlVarying:
         f.kind = FieldKind::Text;
         f.size = d.length;
-        f.displayWidth = d.length;
+        f.displayWidth = d.length / bytesPerCharacter(d.subType & 0xFF);
         break;
     case isc::SqlShort:
         if (places == 0) {

@@ -51,7 +51,7 @@ QStringList fieldNames(const QStringList& aliases, int sqlDialect, int maxLength
 struct ColumnDescription {
     int sqlType = 0;  // without the nullable bit
     int sqlScale = 0; // as described: zero or negative
-    int subType = 0;
+    int subType = 0;  // for text: the character set, in the low byte
     int length = 0;
 };
 bool fieldKindFor(const ColumnDescription& d, int sqlDialect, Field& f);

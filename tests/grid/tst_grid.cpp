@@ -38,6 +38,8 @@ const char* const kSetup =
     " n186 numeric(18,6), n184 numeric(18,4), n42 numeric(4,2), n44 numeric(4,4), n99 numeric(9,9),"
     " s smallint, b bigint, d double precision, dt date, tm time, ts timestamp, m blob sub_type text,"
     " bl blob, bo boolean);\n"
+    "create table ws (u10 varchar(10) character set utf8, w10 varchar(10) character set win1252,"
+    " c3 char(3) character set utf8, o4 varchar(4) character set octets, n4 char(4) character set none);\n"
     "create table big (id integer not null, name varchar(10));\n"
     "set term ^;\n"
     "execute block as declare i integer = 1; begin"
@@ -223,6 +225,25 @@ private slots:
 
         s->connect(file);
         QCOMPARE(s->grid()->columnWidth(0), 64);
+    }
+
+    // The connection's set is UTF-8, four bytes a character at most: a
+    // column of a set of its own is as wide as its characters, not as the
+    // bytes that carry them.
+    void textColumnsCountCharacters()
+    {
+        auto s = connected(file);
+        s->run(QStringLiteral("select u10, w10, c3, o4, n4 from ws"));
+        QCOMPARE(s->boxes.take(), QString());
+        const int digit = QFontMetrics(s->grid()->font()).horizontalAdvance(QLatin1Char('0'));
+        const QFontMetrics titles(s->grid()->horizontalHeader()->font());
+        QList<int> widths, expected;
+        const QList<int> digits{10, 10, 3, 4, 4};
+        for (int c = 0; c < s->columns(); ++c) {
+            widths << s->grid()->columnWidth(c);
+            expected << std::max(digits[c] * digit + 4, titles.horizontalAdvance(s->title(c)) + 4);
+        }
+        QCOMPARE(widths, expected);
     }
 
     void fetchesOnlyWhatTheGridShows()
